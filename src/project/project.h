@@ -1,0 +1,69 @@
+// Slider-set project files (.osp): loading them, finding an outfit in them,
+// merging two outfits and writing the merged project.
+//
+// A project file is XML:
+//
+//   <SliderSetInfo version="1">
+//       <SliderSet name="outfit name">
+//           <DataFolder>, <SourceFile>, <OutputPath>, <OutputFile GenWeights>
+//           <Shape .../>        one per shape of the outfit
+//           <Slider name="...">  one per slider, holding <Data .../> entries
+//       </SliderSet>
+//   </SliderSetInfo>
+//
+// Every routine here works on TinyXML-2 documents created as
+// `XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE)`: entity references are
+// resolved on load and escaped again on save, and text keeps its white space.
+#ifndef QUORVEL_PROJECT_PROJECT_H
+#define QUORVEL_PROJECT_PROJECT_H
+
+#include <tinyxml2.h>
+
+// The ten positional arguments of a run, borrowed from the argument vector
+// and used byte for byte.
+struct RunSettings {
+    const char* osp_1;
+    const char* outfit_1;
+    const char* osp_2;
+    const char* outfit_2;
+    const char* source_file;
+    const char* output_file;
+    const char* data_folder;
+    const char* output_path;
+    const char* output_name;
+    const char* display_name;
+};
+
+// Loads the project file at `path` into the empty `document`.
+// `input_number` (1 or 2) picks the wording of the message.
+// @return false, after printing "Error loading osp_N (path)", when the file
+// cannot be opened or read, is empty or is not well-formed XML.
+bool load_project(tinyxml2::XMLDocument& document, const char* path, int input_number);
+
+// Checks that `document` is a version 1 project and returns its first
+// SliderSet, a child of the root, whose `name` equals `outfit_name` exactly.
+// `path` is used only in the message. Changes nothing.
+// @return null, after printing one message for input `input_number`, when the
+// root is missing, its version is absent or not "1", or no set matches.
+const tinyxml2::XMLElement* find_outfit(const tinyxml2::XMLDocument& document,
+                                        const char* outfit_name, const char* path,
+                                        int input_number);
+
+// Copies the Shape and Slider children of `source_set` into `output_set`, a
+// SliderSet of `output_document`: each shape in front of everything the output
+// set holds, each slider at its end unless the output set already holds a
+// slider of that name, which then receives copies of the source slider's Data
+// children. A slider without a name is always appended as one of its own.
+// `source_set` is only read. Prints "fatal error" and exits the process with
+// status 1 when `output_set` does not belong to `output_document`.
+void merge_slider_set(const tinyxml2::XMLElement& source_set,
+                      tinyxml2::XMLDocument& output_document, tinyxml2::XMLElement& output_set);
+
+// Builds the merged project from both source sets and the run settings and
+// writes it to `settings.output_file`, replacing that file only with a
+// complete one. Prints "Success" or "Error writing file".
+// @return true when the file was written.
+bool build_output_project(const tinyxml2::XMLElement& source_set_1,
+                          const tinyxml2::XMLElement& source_set_2, const RunSettings& settings);
+
+#endif  // QUORVEL_PROJECT_PROJECT_H
