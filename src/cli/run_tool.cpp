@@ -1,0 +1,116 @@
+#include "run_tool.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "project/project.h"
+
+namespace {
+
+void print_usage() {
+    std::printf(
+        "Usage:\n  quorvel osp_1 outfit_1 osp_2 outfit_2 source_file output_file data_folder "
+        "output_path output_name display_name\n");
+    std::printf("    osp_1         file to get the first outfit from.\n");
+    std::printf("    outfit_1      the first outfit to merge.\n");
+    std::printf("    osp_2         file to get the second outfit from.\n");
+    std::printf("    outfit_2      the second outfit to merge.\n");
+    std::printf("    source_file   the mesh file with the outfit geometry. \n");
+    std::printf(
+        "                  Only use the base name, i.e. for \"C:/path/to/mesh.nif\" use only "
+        "\"mesh.nif\"\n");
+    std::printf("                  does not need to exist for this to work.\n");
+    std::printf("    output_file   file to write the merged outfit osp into.\n");
+    std::printf("    data_folder   folder that source_file is in.\n");
+    std::printf(
+        "    output_path   path to write the generated outfit meshes to. do not include the "
+        "base name.\n");
+    std::printf("    output_name   mesh file to write generated output meshes into.\n");
+    std::printf(
+        "                  example: for cuirass_0.nif and cuirass_1.nif, just put cuirass\n");
+    std::printf("    display_name  name the outfit shows up in bodyslide as.\n");
+}
+
+void echo_settings(const RunSettings& settings) {
+    std::printf("osp source 1:      %s\n", settings.osp_1);
+    std::printf("osp source 2:      %s\n", settings.osp_2);
+    std::printf("outfit 1:          %s\n", settings.outfit_1);
+    std::printf("outfit 2:          %s\n", settings.outfit_2);
+    std::printf("mesh file:         %s\n", settings.source_file);
+    std::printf("osp output:        %s\n", settings.output_file);
+    std::printf("shape data folder: %s\n", settings.data_folder);
+    std::printf("mesh gen path:     %s\n", settings.output_path);
+    std::printf("mesh gen name:     %s\n", settings.output_name);
+    std::printf("outfit name:       %s\n\n", settings.display_name);
+}
+
+bool is_white_space(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads one word from standard input, skipping white space before it over as
+// many lines as come. The word has room for six characters: a longer one
+// reads as the empty word, and reading stops at its seventh character, so an
+// endless word cannot stall the run.
+// @return true when the word is exactly "yes".
+bool read_confirmation() {
+    int c = std::getchar();
+    while (c != EOF && is_white_space(c)) {
+        c = std::getchar();
+    }
+    char word[6];
+    std::size_t length = 0;
+    while (c != EOF && !is_white_space(c)) {
+        if (length == sizeof word) {
+            return false;
+        }
+        word[length++] = static_cast<char>(c);
+        c = std::getchar();
+    }
+    if (c != EOF) {
+        std::ungetc(c, stdin);
+    }
+    return length == 3 && std::memcmp(word, "yes", 3) == 0;
+}
+
+}  // namespace
+
+int run_tool(int argc, const char* const* argv) {
+    std::printf("quorvel - merges two BodySlide outfits into one slider-set project\n");
+    if (argc != 11) {
+        print_usage();
+        return 1;
+    }
+    const RunSettings settings{argv[1], argv[2], argv[3], argv[4], argv[5],
+                               argv[6], argv[7], argv[8], argv[9], argv[10]};
+    echo_settings(settings);
+    std::printf(
+        "Output file \"%s\" will be written to. Type 'yes' to proceed, anything else will "
+        "abort.\n",
+        settings.output_file);
+    // Flushed so that a prompt read through a pipe shows before the wait.
+    std::fflush(stdout);
+    if (!read_confirmation()) {
+        std::printf("Aborted\n");
+        return 0;
+    }
+
+    tinyxml2::XMLDocument project_1(true, tinyxml2::PRESERVE_WHITESPACE);
+    tinyxml2::XMLDocument project_2(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (!load_project(project_1, settings.osp_1, 1) ||
+        !load_project(project_2, settings.osp_2, 2)) {
+        return 1;
+    }
+    const tinyxml2::XMLElement* source_set_1 =
+        find_outfit(project_1, settings.outfit_1, settings.osp_1, 1);
+    if (source_set_1 == nullptr) {
+        return 1;
+    }
+    const tinyxml2::XMLElement* source_set_2 =
+        find_outfit(project_2, settings.outfit_2, settings.osp_2, 2);
+    if (source_set_2 == nullptr) {
+        return 1;
+    }
+    // A failed save is status 1 too, so that a script sees it.
+    return build_output_project(*source_set_1, *source_set_2, settings) ? 0 : 1;
+}

@@ -1,0 +1,13 @@
+// The tool's front end: console dialogue and the order of a run's stages.
+#ifndef QUORVEL_CLI_RUN_TOOL_H
+#define QUORVEL_CLI_RUN_TOOL_H
+
+// Runs the tool on its ten positional arguments (`argc` counts the program's
+// name too), asking on standard input for confirmation first. Every message
+// goes to standard output.
+// @return the exit status: 0 for a merged project or a declined run, 1 for a
+// wrong argument count, an input that does not load or hold the outfit, and a
+// failed save.
+int run_tool(int argc, const char* const* argv);
+
+#endif  // QUORVEL_CLI_RUN_TOOL_H
