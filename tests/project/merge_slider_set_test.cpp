@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "project/project.h"
+#include "support/test_support.h"
+
+namespace {
+
+using test_support::parse_project;
+using test_support::print_compact;
+
+// An output document holding an empty output set, as the output stage makes it.
+struct OutputProject {
+    tinyxml2::XMLDocument document{true, tinyxml2::PRESERVE_WHITESPACE};
+    tinyxml2::XMLElement* set = nullptr;
+
+    explicit OutputProject(const char* set_xml = "<SliderSet name=\"out\"/>") {
+        EXPECT_EQ(document.Parse(set_xml), tinyxml2::XML_SUCCESS);
+        set = document.FirstChildElement("SliderSet");
+    }
+};
+
+// Merges each source set given, in order, into one output set.
+std::string merged(std::initializer_list<const char*> source_sets,
+                   const char* output_set_xml = "<SliderSet name=\"out\"/>") {
+    OutputProject output(output_set_xml);
+    for (const char* source_xml : source_sets) {
+        auto source = parse_project(source_xml);
+        merge_slider_set(*source->FirstChildElement(), output.document, *output.set);
+    }
+    return print_compact(*output.set);
+}
+
+struct MergeCase {
+    const char* label;
+    const char* source_1;
+    const char* source_2;  // null: a single merge
+    const char* expected_output_set;
+};
+
+// Names the case in test reports instead of dumping its bytes.
+void PrintTo(const MergeCase& value, std::ostream* out) { *out << value.label; }
+
+class MergeSliderSetTest : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeSliderSetTest, GivesTheOutputSet) {
+    const MergeCase& merge = GetParam();
+    std::string output = merge.source_2 == nullptr ? merged({merge.source_1})
+                                                   : merged({merge.source_1, merge.source_2});
+    EXPECT_EQ(output, merge.expected_output_set);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walk, MergeSliderSetTest,
+    ::testing::Values(
+        MergeCase{"shapes_to_the_front_sliders_to_the_end_and_folded_by_name",
+                  "<SliderSet><Shape n=\"A\"/><Slider name=\"X\"><Data n=\"x1\"/></Slider>"
+                  "<Shape n=\"B\"/><Slider name=\"Y\"/></SliderSet>",
+                  "<SliderSet><Shape n=\"C\"/><Slider name=\"X\" big=\"9\"><Data n=\"x2\"/>"
+                  "</Slider><Slider name=\"Z\"/></SliderSet>",
+                  "<SliderSet name=\"out\"><Shape n=\"C\"/><Shape n=\"B\"/><Shape n=\"A\"/>"
+                  "<Slider name=\"X\"><Data n=\"x1\"/><Data n=\"x2\"/></Slider>"
+                  "<Slider name=\"Y\"/><Slider name=\"Z\"/></SliderSet>"},
+        MergeCase{"no_child_elements",
+                  "<SliderSet name=\"s\" extra=\"1\"><!-- only --></SliderSet>", nullptr,
+                  "<SliderSet name=\"out\"/>"},
+        MergeCase{"header_elements_and_unknown_elements_are_left_behind",
+                  "<SliderSet><DataFolder>d</DataFolder><SourceFile>s</SourceFile>"
+                  "<OutputPath>p</OutputPath><OutputFile GenWeights=\"true\">o</OutputFile>"
+                  "<shape/><SLIDER name=\"X\"/><Group><Shape/><Slider name=\"Y\"/></Group>"
+                  "</SliderSet>",
+                  nullptr, "<SliderSet name=\"out\"/>"},
+        MergeCase{"indented_set_is_walked_to_its_last_child",
+                  "<SliderSet>\n    <Shape n=\"A\"/>\r\n    <Slider name=\"X\"/>\n\t\n"
+                  "    <Shape n=\"B\"/>\n</SliderSet>",
+                  nullptr,
+                  "<SliderSet name=\"out\"><Shape n=\"B\"/><Shape n=\"A\"/><Slider name=\"X\"/>"
+                  "</SliderSet>"},
+        // A comment, text or CDATA between two children once ended the walk and
+        // silently dropped the rest of the outfit.
+        MergeCase{"children_after_a_comment_are_merged",
+                  "<SliderSet><!-- a --><Shape n=\"A\"/><!-- b --><Slider name=\"X\"/>"
+                  "<!-- c --><Shape n=\"B\"/></SliderSet>",
+                  nullptr,
+                  "<SliderSet name=\"out\"><Shape n=\"B\"/><Shape n=\"A\"/><Slider name=\"X\"/>"
+                  "</SliderSet>"},
+        MergeCase{"children_after_text_and_cdata_are_merged",
+                  "<SliderSet><Shape n=\"A\"/>stray text<Slider name=\"X\"/>"
+                  "<![CDATA[raw]]><Shape n=\"B\"/><!DOCTYPE x><Slider name=\"Y\"/></SliderSet>",
+                  nullptr,
+                  "<SliderSet name=\"out\"><Shape n=\"B\"/><Shape n=\"A\"/><Slider name=\"X\"/>"
+                  "<Slider name=\"Y\"/></SliderSet>"},
+        MergeCase{"content_of_copied_elements_travels_whole",
+                  "<SliderSet><Shape target=\"Body\" DataFolder=\"d\">Body<!-- c -->"
+                  "<![CDATA[a<b]]><Sub k=\"v\"/></Shape><Slider name=\"X\" invert=\"false\" "
+                  "small=\"0\" big=\"100\"><!-- c --><Data name=\"d\" local=\"true\">x.osd\\d"
+                  "</Data><Other/></Slider></SliderSet>",
+                  nullptr,
+                  "<SliderSet name=\"out\"><Shape target=\"Body\" DataFolder=\"d\">Body<!-- c "
+                  "--><![CDATA[a<b]]><Sub k=\"v\"/></Shape><Slider name=\"X\" invert=\"false\" "
+                  "small=\"0\" big=\"100\"><!-- c --><Data name=\"d\" local=\"true\">x.osd\\d"
+                  "</Data><Other/></Slider></SliderSet>"}),
+    [](const ::testing::TestParamInfo<MergeCase>& info) { return info.param.label; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Fold, MergeSliderSetTest,
+    ::testing::Values(
+        MergeCase{"two_of_one_name_in_one_set_keep_only_the_data_of_the_second",
+                  "<SliderSet><Slider name=\"X\" a=\"1\"><Data n=\"1\"/><Keep/></Slider>"
+                  "<Slider name=\"X\" a=\"2\"><Data n=\"2\"/><Drop/></Slider></SliderSet>",
+                  nullptr,
+                  "<SliderSet name=\"out\"><Slider name=\"X\" a=\"1\"><Data n=\"1\"/><Keep/>"
+                  "<Data n=\"2\"/></Slider></SliderSet>"},
+        MergeCase{"same_outfit_twice_doubles_shapes_and_data",
+                  "<SliderSet><Shape n=\"A\"/><Slider name=\"X\"><Data n=\"1\"/></Slider>"
+                  "</SliderSet>",
+                  "<SliderSet><Shape n=\"A\"/><Slider name=\"X\"><Data n=\"1\"/></Slider>"
+                  "</SliderSet>",
+                  "<SliderSet name=\"out\"><Shape n=\"A\"/><Shape n=\"A\"/><Slider name=\"X\">"
+                  "<Data n=\"1\"/><Data n=\"1\"/></Slider></SliderSet>"},
+        MergeCase{"names_differing_in_case_or_spaces_are_other_sliders",
+                  "<SliderSet><Slider name=\"Waist\"/></SliderSet>",
+                  "<SliderSet><Slider name=\"waist\"/><Slider name=\"Waist \"/>"
+                  "<Slider name=\" Waist\"/></SliderSet>",
+                  "<SliderSet name=\"out\"><Slider name=\"Waist\"/><Slider name=\"waist\"/>"
+                  "<Slider name=\"Waist \"/><Slider name=\" Waist\"/></SliderSet>"},
+        MergeCase{"references_are_compared_resolved",
+                  "<SliderSet><Slider name=\"A&amp;B\"><Data n=\"1\"/></Slider></SliderSet>",
+                  "<SliderSet><Slider name=\"A&#38;B\"><Data n=\"2\"/></Slider></SliderSet>",
+                  "<SliderSet name=\"out\"><Slider name=\"A&amp;B\"><Data n=\"1\"/>"
+                  "<Data n=\"2\"/></Slider></SliderSet>"},
+        MergeCase{"fold_without_data_changes_nothing",
+                  "<SliderSet><Slider name=\"X\" big=\"1\"><Data n=\"1\"/></Slider></SliderSet>",
+                  "<SliderSet><Slider name=\"X\" big=\"2\"><Other/></Slider></SliderSet>",
+                  "<SliderSet name=\"out\"><Slider name=\"X\" big=\"1\"><Data n=\"1\"/></Slider>"
+                  "</SliderSet>"},
+        MergeCase{"data_separated_by_other_nodes_are_all_appended_in_order",
+                  "<SliderSet><Slider name=\"X\"/></SliderSet>",
+                  "<SliderSet><Slider name=\"X\"><Data n=\"1\"/><Other/><!-- c --><Data n=\"2\"/>"
+                  "text<Data n=\"3\"><Deep/></Data></Slider></SliderSet>",
+                  "<SliderSet name=\"out\"><Slider name=\"X\"><Data n=\"1\"/><Data n=\"2\"/>"
+                  "<Data n=\"3\"><Deep/></Data></Slider></SliderSet>"},
+        MergeCase{"empty_name_is_a_name_like_any_other",
+                  "<SliderSet><Slider name=\"\"><Data n=\"1\"/></Slider></SliderSet>",
+                  "<SliderSet><Slider name=\"\"><Data n=\"2\"/></Slider></SliderSet>",
+                  "<SliderSet name=\"out\"><Slider name=\"\"><Data n=\"1\"/><Data n=\"2\"/>"
+                  "</Slider></SliderSet>"},
+        MergeCase{"slider_without_name_is_appended_whole_and_never_folded",
+                  "<SliderSet><Slider big=\"1\"><Data n=\"1\"/></Slider><Slider name=\"\"/>"
+                  "<Slider big=\"2\"><Data n=\"2\"/></Slider></SliderSet>",
+                  "<SliderSet><Slider big=\"3\"><Data n=\"3\"/></Slider><Slider name=\"\">"
+                  "<Data n=\"4\"/></Slider></SliderSet>",
+                  "<SliderSet name=\"out\"><Slider big=\"1\"><Data n=\"1\"/></Slider>"
+                  "<Slider name=\"\"><Data n=\"4\"/></Slider><Slider big=\"2\"><Data n=\"2\"/>"
+                  "</Slider><Slider big=\"3\"><Data n=\"3\"/></Slider></SliderSet>"}),
+    [](const ::testing::TestParamInfo<MergeCase>& info) { return info.param.label; });
+
+TEST(MergeSliderSetIntoFilledSetTest, FoldsIntoTheFirstOutputSliderOfTheName) {
+    std::string output =
+        merged({"<SliderSet><Slider name=\"X\"><Data n=\"new\"/></Slider><Slider><Data n=\"u\"/>"
+                "</Slider></SliderSet>"},
+               "<SliderSet name=\"out\"><Shape/><Slider name=\"X\" id=\"first\"/><Slider/>"
+               "<Slider name=\"X\" id=\"second\"/></SliderSet>");
+    EXPECT_EQ(output,
+              "<SliderSet name=\"out\"><Shape/><Slider name=\"X\" id=\"first\"><Data n=\"new\"/>"
+              "</Slider><Slider/><Slider name=\"X\" id=\"second\"/><Slider><Data n=\"u\"/>"
+              "</Slider></SliderSet>");
+}
+
+TEST(MergeSliderSetOwnershipTest, CopiesOutliveTheSourceWhichStaysUnchanged) {
+    const char* source_xml =
+        "<SliderSet name=\"s\"><Shape n=\"A\">text</Shape><Slider name=\"X\"><Data n=\"1\"/>"
+        "</Slider><!-- c --><Slider name=\"X\"><Data n=\"2\"/></Slider></SliderSet>";
+    OutputProject output;
+    {
+        auto source = parse_project(source_xml);
+        std::string before = print_compact(*source);
+        merge_slider_set(*source->FirstChildElement(), output.document, *output.set);
+        EXPECT_EQ(print_compact(*source), before);
+    }
+    EXPECT_EQ(print_compact(*output.set),
+              "<SliderSet name=\"out\"><Shape n=\"A\">text</Shape><Slider name=\"X\">"
+              "<Data n=\"1\"/><Data n=\"2\"/></Slider></SliderSet>");
+}
+
+TEST(MergeSliderSetDeathTest, OutputSetOfAnotherDocumentIsAFatalError) {
+    std::string stdout_path = ::testing::TempDir() + "quorvel-fatal-error-stdout.txt";
+    auto source = parse_project("<SliderSet><Shape/></SliderSet>");
+    OutputProject other;
+    OutputProject output;
+    EXPECT_EXIT(
+        {
+            if (std::freopen(stdout_path.c_str(), "w", stdout) == nullptr) {
+                std::_Exit(3);
+            }
+            merge_slider_set(*source->FirstChildElement(), output.document, *other.set);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(test_support::read_file(stdout_path), "fatal error\n");
+    std::remove(stdout_path.c_str());
+}
+
+}  // namespace

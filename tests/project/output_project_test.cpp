@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "project/project.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::parse_project;
+using test_support::read_file;
+using test_support::write_file;
+
+const char* const empty_set = "<SliderSet name=\"in\"/>";
+
+class BuildOutputProjectTest : public test_support::ScratchFolderTest {
+protected:
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        output_path = path_of("merged.osp");
+        settings =
+            RunSettings{"a.osp", "A",           "b.osp", "B",     "mesh.nif", output_path.c_str(),
+                        "CBBE",  "meshes\\out", "out",   "Merged"};
+    }
+
+    // Builds and saves the output of the two source sets, as given in XML.
+    bool build(const char* source_set_1, const char* source_set_2) {
+        auto source_1 = parse_project(source_set_1);
+        auto source_2 = parse_project(source_set_2);
+        ::testing::internal::CaptureStdout();
+        bool saved = build_output_project(*source_1->FirstChildElement(),
+                                          *source_2->FirstChildElement(), settings);
+        printed = ::testing::internal::GetCapturedStdout();
+        return saved;
+    }
+
+    // What the scratch folder holds, links included, by name.
+    std::set<std::string> folder_listing() const {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    // Builds into `output_file` and checks that the save failed and touched
+    // nothing in the scratch folder.
+    void expect_failed_save(const std::string& output_file) {
+        std::set<std::string> before = folder_listing();
+        settings.output_file = output_file.c_str();
+        EXPECT_FALSE(build(empty_set, empty_set));
+        EXPECT_EQ(printed, "Error writing file\n");
+        EXPECT_EQ(folder_listing(), before);
+    }
+
+    std::string output_path;
+    RunSettings settings{};
+    std::string printed;
+};
+
+TEST_F(BuildOutputProjectTest, WritesHeaderShapesThenSlidersIndented) {
+    ASSERT_TRUE(
+        build("<SliderSet name=\"A\" extra=\"x\"><DataFolder>old</DataFolder><Shape target=\"A\"/>"
+              "<Slider name=\"X\" invert=\"false\"><Data name=\"d1\">A.osd\\d1</Data></Slider>"
+              "<Shape target=\"B\">B</Shape></SliderSet>",
+              "<SliderSet name=\"B\"><OutputFile GenWeights=\"false\">old</OutputFile>"
+              "<Shape target=\"C\"/><Slider name=\"X\"><Data name=\"d2\"/></Slider>"
+              "<Slider name=\"Z\"/></SliderSet>"));
+    EXPECT_EQ(printed, "Success\n");
+    EXPECT_EQ(read_file(output_path),
+              "<SliderSetInfo version=\"1\">\n"
+              "    <SliderSet name=\"Merged\">\n"
+              "        <DataFolder>CBBE</DataFolder>\n"
+              "        <SourceFile>mesh.nif</SourceFile>\n"
+              "        <OutputPath>meshes\\out</OutputPath>\n"
+              "        <OutputFile GenWeights=\"true\">out</OutputFile>\n"
+              "        <Shape target=\"C\"/>\n"
+              "        <Shape target=\"B\">B</Shape>\n"
+              "        <Shape target=\"A\"/>\n"
+              "        <Slider name=\"X\" invert=\"false\">\n"
+              "            <Data name=\"d1\">A.osd\\d1</Data>\n"
+              "            <Data name=\"d2\"/>\n"
+              "        </Slider>\n"
+              "        <Slider name=\"Z\"/>\n"
+              "    </SliderSet>\n"
+              "</SliderSetInfo>\n");
+}
+
+TEST_F(BuildOutputProjectTest, EmptyOutfitsAndEmptySettingsGiveEightLines) {
+    settings = RunSettings{"a.osp", "A", "b.osp", "B", "", output_path.c_str(), "", "", "", ""};
+    ASSERT_TRUE(build("<SliderSet name=\"A\"><!-- nothing --></SliderSet>",
+                      "<SliderSet name=\"B\"><SourceFile>x.nif</SourceFile></SliderSet>"));
+    EXPECT_EQ(read_file(output_path),
+              "<SliderSetInfo version=\"1\">\n"
+              "    <SliderSet name=\"\">\n"
+              "        <DataFolder></DataFolder>\n"
+              "        <SourceFile></SourceFile>\n"
+              "        <OutputPath></OutputPath>\n"
+              "        <OutputFile GenWeights=\"true\"></OutputFile>\n"
+              "    </SliderSet>\n"
+              "</SliderSetInfo>\n");
+}
+
+TEST_F(BuildOutputProjectTest, EscapesMarkupInSettingsAndKeepsOtherBytes) {
+    settings.data_folder = "a&b<c>d\"e'f";
+    settings.display_name = "R&D \"Set\" 'x' <1>";
+    settings.output_name = "Ärmel_鎧";
+    ASSERT_TRUE(build(empty_set, empty_set));
+    std::string written = read_file(output_path);
+    EXPECT_NE(written.find("<SliderSet name=\"R&amp;D &quot;Set&quot; &apos;x&apos; &lt;1&gt;\">"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("<DataFolder>a&amp;b&lt;c&gt;d\"e'f</DataFolder>"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("<OutputFile GenWeights=\"true\">Ärmel_鎧</OutputFile>"),
+              std::string::npos)
+        << written;
+}
+
+TEST_F(BuildOutputProjectTest, OutputLoadsAgainUnderTheDisplayName) {
+    settings.display_name = "Merged & more";
+    ASSERT_TRUE(build("<SliderSet><Shape/></SliderSet>", empty_set));
+    tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
+    ASSERT_TRUE(load_project(reloaded, output_path.c_str(), 1));
+    const tinyxml2::XMLElement* set =
+        find_outfit(reloaded, "Merged & more", output_path.c_str(), 1);
+    ASSERT_NE(set, nullptr);
+    EXPECT_NE(set->FirstChildElement("Shape"), nullptr);
+}
+
+TEST_F(BuildOutputProjectTest, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
+    write_file(output_path, std::string(100000, 'x'));
+    ASSERT_TRUE(build(empty_set, empty_set));
+    std::string written = read_file(output_path);
+    EXPECT_EQ(written.rfind("<SliderSetInfo version=\"1\">\n", 0), 0u);
+    EXPECT_EQ(written.find('x'), std::string::npos);
+    EXPECT_EQ(folder_listing(), std::set<std::string>{"merged.osp"});
+}
+
+TEST_F(BuildOutputProjectTest, FailsWithoutTouchingAnythingWhereNoFileCanBeWritten) {
+    fs::create_directory(folder / "folder");
+    write_file(folder / "plain.txt", "plain");
+    expect_failed_save(path_of("missing/merged.osp"));
+    expect_failed_save(path_of("folder"));
+    expect_failed_save(path_of("plain.txt/merged.osp"));
+    expect_failed_save("");
+    EXPECT_EQ(read_file(folder / "plain.txt"), "plain");
+}
+
+TEST_F(BuildOutputProjectTest, ReplacesTheFileThatALinkPointsTo) {
+    fs::create_directory(folder / "real");
+    write_file(folder / "real" / "target.osp", "old");
+    std::error_code error;
+    fs::create_symlink(fs::path("real") / "target.osp", folder / "link.osp", error);
+    if (error) {
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    }
+    std::string link = path_of("link.osp");
+    settings.output_file = link.c_str();
+    ASSERT_TRUE(build(empty_set, empty_set));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link.osp")));
+    EXPECT_EQ(read_file(folder / "real" / "target.osp").rfind("<SliderSetInfo", 0), 0u);
+    EXPECT_EQ(folder_listing(), (std::set<std::string>{"link.osp", "real"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), fs::directory_iterator()), 1);
+}
+
+TEST_F(BuildOutputProjectTest, ReplacedFileKeepsItsPermissionBits) {
+    write_file(output_path, "old");
+    const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(output_path, chosen);
+    ASSERT_TRUE(build(empty_set, empty_set));
+    EXPECT_EQ(fs::status(output_path).permissions() & fs::perms::mask, chosen);
+}
+
+TEST_F(BuildOutputProjectTest, FileThatMayNotBeWrittenIsLeftAsItWas) {
+    write_file(output_path, "protected");
+    fs::permissions(output_path, fs::perms::owner_read);
+    if (std::FILE* probe = std::fopen(output_path.c_str(), "a")) {
+        std::fclose(probe);
+        GTEST_SKIP() << "this user may write read-only files";
+    }
+    expect_failed_save(output_path);
+    EXPECT_EQ(read_file(output_path), "protected");
+}
+
+}  // namespace

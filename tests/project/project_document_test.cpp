@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "project/project.h"
+#include "support/test_support.h"
+
+namespace {
+
+using test_support::parse_project;
+using test_support::read_file;
+using test_support::write_file;
+
+std::string nested_elements(int depth) {
+    std::string xml;
+    for (int level = 0; level < depth; ++level) {
+        xml += "<e>";
+    }
+    for (int level = 0; level < depth; ++level) {
+        xml += "</e>";
+    }
+    return xml;
+}
+
+class LoadProjectTest : public test_support::ScratchFolderTest {};
+
+struct UnreadableFile {
+    const char* label;
+    std::string bytes;
+};
+
+void PrintTo(const UnreadableFile& value, std::ostream* out) { *out << value.label; }
+
+class LoadProjectRejectsTest : public test_support::ScratchFolderTest,
+                               public ::testing::WithParamInterface<UnreadableFile> {};
+
+TEST_P(LoadProjectRejectsTest, PrintsTheLoadFailureOfItsInput) {
+    std::string path = path_of("project.osp");
+    write_file(path, GetParam().bytes);
+    for (int input_number : {1, 2}) {
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        ::testing::internal::CaptureStdout();
+        bool loaded = load_project(document, path.c_str(), input_number);
+        std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(printed,
+                  "Error loading osp_" + std::to_string(input_number) + " (" + path + ")\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, LoadProjectRejectsTest,
+    ::testing::Values(
+        UnreadableFile{"empty", ""}, UnreadableFile{"spaces_and_line_ends", "  \n\t\r\n  \n"},
+        UnreadableFile{"cut_off_in_a_start_tag", "<SliderSetInfo version=\"1\"><SliderSet na"},
+        UnreadableFile{"missing_end_tags", "<SliderSetInfo version=\"1\"><SliderSet name=\"A\">"},
+        UnreadableFile{"end_tag_that_does_not_match",
+                       "<SliderSetInfo version=\"1\"><SliderSet name=\"A\"></Slider>"
+                       "</SliderSetInfo>"},
+        UnreadableFile{"attribute_written_twice",
+                       "<SliderSetInfo version=\"1\"><SliderSet name=\"A\" name=\"B\"/>"
+                       "</SliderSetInfo>"},
+        UnreadableFile{"comment_not_closed", "<SliderSetInfo version=\"1\"><!-- note"},
+        UnreadableFile{"declaration_after_content",
+                       "<SliderSetInfo version=\"1\"/><?xml version=\"1.0\"?>"},
+        UnreadableFile{"nested_99_deep", nested_elements(99)}),
+    [](const ::testing::TestParamInfo<UnreadableFile>& info) { return info.param.label; });
+
+TEST_F(LoadProjectTest, RejectsAMissingFileAndAFolder) {
+    std::filesystem::create_directory(folder / "project.osp");
+    for (const std::string& path : {path_of("missing.osp"), path_of("project.osp")}) {
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(load_project(document, path.c_str(), 1));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error loading osp_1 (" + path + ")\n");
+    }
+}
+
+TEST_F(LoadProjectTest, LoadsNesting98DeepAndWhatRealFilesBeginWith) {
+    const std::string valid_files[] = {
+        nested_elements(98),
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SliderSetInfo "
+        "version=\"1\">\r\n</SliderSetInfo>\r\n",
+    };
+    for (const std::string& bytes : valid_files) {
+        std::string path = path_of("project.osp");
+        write_file(path, bytes);
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(load_project(document, path.c_str(), 2));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_NE(document.FirstChildElement(), nullptr);
+    }
+}
+
+TEST_F(LoadProjectTest, KeepsWhiteSpaceInTextAndResolvesReferences) {
+    std::string path = path_of("project.osp");
+    write_file(path,
+               "<SliderSetInfo version=\"&#49;\"><Shape>a  &amp;\r\n b</Shape></SliderSetInfo>");
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    ASSERT_TRUE(load_project(document, path.c_str(), 1));
+    const tinyxml2::XMLElement* root = document.FirstChildElement("SliderSetInfo");
+    EXPECT_STREQ(root->Attribute("version"), "1");
+    EXPECT_STREQ(root->FirstChildElement("Shape")->GetText(), "a  &\n b");
+}
+
+// find_outfit on one document: which set it yields, or what it prints.
+struct Lookup {
+    const char* label;
+    const char* xml;
+    const char* outfit_name;
+    // The `id` of the set found, or null when the lookup fails.
+    const char* found_id;
+    // What input 1's lookup prints; "%d" stands for the input number.
+    const char* message;
+};
+
+void PrintTo(const Lookup& value, std::ostream* out) { *out << value.label; }
+
+class FindOutfitTest : public ::testing::TestWithParam<Lookup> {};
+
+std::string for_input(std::string message, int input_number) {
+    for (std::size_t at = message.find("%d"); at != std::string::npos; at = message.find("%d")) {
+        message.replace(at, 2, std::to_string(input_number));
+    }
+    return message;
+}
+
+TEST_P(FindOutfitTest, YieldsTheFirstMatchingSetOrPrintsWhyNot) {
+    const Lookup& lookup = GetParam();
+    auto document = parse_project(lookup.xml);
+    for (int input_number : {1, 2}) {
+        ::testing::internal::CaptureStdout();
+        const tinyxml2::XMLElement* found =
+            find_outfit(*document, lookup.outfit_name, "dir/file.osp", input_number);
+        std::string printed = ::testing::internal::GetCapturedStdout();
+        if (lookup.found_id == nullptr) {
+            EXPECT_EQ(found, nullptr);
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_STREQ(found->Name(), "SliderSet");
+            EXPECT_STREQ(found->Attribute("id"), lookup.found_id);
+        }
+        EXPECT_EQ(printed, for_input(lookup.message, input_number));
+    }
+}
+
+const char* const not_found = "outfit_%d (Outfit) not found in osp_%d (dir/file.osp)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, FindOutfitTest,
+    ::testing::Values(
+        Lookup{"other_top_level_element", "<SliderSets><SliderSet name=\"Outfit\"/></SliderSets>",
+               "Outfit", nullptr, "No SliderSetInfo tag in osp_%d\n"},
+        Lookup{"root_in_other_letter_case",
+               "<slidersetinfo version=\"1\"><SliderSet name=\"Outfit\"/></slidersetinfo>",
+               "Outfit", nullptr, "No SliderSetInfo tag in osp_%d\n"},
+        Lookup{"root_after_declaration_comment_and_element",
+               "<?xml version=\"1.0\"?><!-- c --><Other/><SliderSetInfo version=\"1\">"
+               "<SliderSet name=\"Outfit\" id=\"a\"/></SliderSetInfo>",
+               "Outfit", "a", ""},
+        Lookup{"only_the_first_root_is_searched",
+               "<SliderSetInfo version=\"1\"/><SliderSetInfo version=\"1\">"
+               "<SliderSet name=\"Outfit\"/></SliderSetInfo>",
+               "Outfit", nullptr, not_found}),
+    [](const ::testing::TestParamInfo<Lookup>& info) { return info.param.label; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, FindOutfitTest,
+    ::testing::Values(
+        Lookup{"absent", "<SliderSetInfo><SliderSet name=\"Outfit\"/></SliderSetInfo>", "Outfit",
+               nullptr, "osp_%d has no SliderSetInfo version\n"},
+        Lookup{"one_point_zero", "<SliderSetInfo version=\"1.0\"/>", "Outfit", nullptr,
+               "osp_%d has unsupported SliderSetInfo version (version is 1.0)\n"},
+        Lookup{"leading_zero", "<SliderSetInfo version=\"01\"/>", "Outfit", nullptr,
+               "osp_%d has unsupported SliderSetInfo version (version is 01)\n"},
+        Lookup{"two", "<SliderSetInfo version=\"2\"/>", "Outfit", nullptr,
+               "osp_%d has unsupported SliderSetInfo version (version is 2)\n"},
+        Lookup{"space_around", "<SliderSetInfo version=\" 1 \"/>", "Outfit", nullptr,
+               "osp_%d has unsupported SliderSetInfo version (version is  1 )\n"},
+        Lookup{"empty", "<SliderSetInfo version=\"\"/>", "Outfit", nullptr,
+               "osp_%d has unsupported SliderSetInfo version (version is )\n"},
+        Lookup{"unsupported_even_where_the_outfit_exists",
+               "<SliderSetInfo version=\"2\"><SliderSet name=\"Outfit\"/></SliderSetInfo>",
+               "Outfit", nullptr, "osp_%d has unsupported SliderSetInfo version (version is 2)\n"},
+        Lookup{"character_reference_to_one",
+               "<SliderSetInfo version=\"&#x31;\"><SliderSet name=\"Outfit\" id=\"a\"/>"
+               "</SliderSetInfo>",
+               "Outfit", "a", ""}),
+    [](const ::testing::TestParamInfo<Lookup>& info) { return info.param.label; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, FindOutfitTest,
+    ::testing::Values(
+        Lookup{"no_sets", "<SliderSetInfo version=\"1\"/>", "Outfit", nullptr, not_found},
+        Lookup{"other_letter_case",
+               "<SliderSetInfo version=\"1\"><SliderSet name=\"outfit\"/></SliderSetInfo>",
+               "Outfit", nullptr, not_found},
+        Lookup{"surrounding_spaces",
+               "<SliderSetInfo version=\"1\"><SliderSet name=\" Outfit \"/></SliderSetInfo>",
+               "Outfit", nullptr, not_found},
+        Lookup{"first_of_two_of_one_name",
+               "<SliderSetInfo version=\"1\"><SliderSet name=\"Outfit\" id=\"a\"/>"
+               "<SliderSet name=\"Outfit\" id=\"b\"/></SliderSetInfo>",
+               "Outfit", "a", ""},
+        Lookup{"after_comments_other_elements_and_other_sets",
+               "<SliderSetInfo version=\"1\"><!-- c --><Group/><SliderSet name=\"Other\"/>"
+               "<!-- d --><Note>text</Note><SliderSet name=\"Outfit\" id=\"b\"/></SliderSetInfo>",
+               "Outfit", "b", ""},
+        Lookup{"not_below_another_child_of_the_root",
+               "<SliderSetInfo version=\"1\"><Group><SliderSet name=\"Outfit\"/></Group>"
+               "</SliderSetInfo>",
+               "Outfit", nullptr, not_found},
+        Lookup{"set_without_name_is_passed_over",
+               "<SliderSetInfo version=\"1\"><SliderSet id=\"a\"/>"
+               "<SliderSet name=\"Outfit\" id=\"b\"/></SliderSetInfo>",
+               "Outfit", "b", ""},
+        Lookup{"set_without_name_does_not_match_the_empty_name",
+               "<SliderSetInfo version=\"1\"><SliderSet id=\"a\"/></SliderSetInfo>", "", nullptr,
+               "outfit_%d () not found in osp_%d (dir/file.osp)\n"},
+        Lookup{"empty_name_matches_empty_name",
+               "<SliderSetInfo version=\"1\"><SliderSet name=\"x\"/><SliderSet name=\"\" id=\"b\"/>"
+               "</SliderSetInfo>",
+               "", "b", ""},
+        Lookup{"reference_in_the_name_is_resolved",
+               "<SliderSetInfo version=\"1\"><SliderSet name=\"A &amp; B&#x27;s\" id=\"a\"/>"
+               "</SliderSetInfo>",
+               "A & B's", "a", ""},
+        Lookup{"name_of_a_differently_named_element_is_not_read",
+               "<SliderSetInfo version=\"1\"><SliderSet name=\"x\"/><Slider name=\"Outfit\"/>"
+               "</SliderSetInfo>",
+               "Outfit", nullptr, not_found}),
+    [](const ::testing::TestParamInfo<Lookup>& info) { return info.param.label; });
+
+TEST(FindOutfitTwiceTest, SameFileForBothInputsYieldsEqualSetsFromSeparateDocuments) {
+    const char* xml =
+        "<SliderSetInfo version=\"1\"><SliderSet name=\"Outfit\"><Shape/></SliderSet>"
+        "</SliderSetInfo>";
+    auto document_1 = parse_project(xml);
+    auto document_2 = parse_project(xml);
+    const tinyxml2::XMLElement* set_1 = find_outfit(*document_1, "Outfit", "a.osp", 1);
+    const tinyxml2::XMLElement* set_2 = find_outfit(*document_2, "Outfit", "a.osp", 2);
+    ASSERT_NE(set_1, nullptr);
+    ASSERT_NE(set_2, nullptr);
+    EXPECT_EQ(set_1->GetDocument(), document_1.get());
+    EXPECT_EQ(set_2->GetDocument(), document_2.get());
+    EXPECT_EQ(test_support::print_compact(*set_1), test_support::print_compact(*set_2));
+}
+
+}  // namespace

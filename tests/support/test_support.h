@@ -1,0 +1,38 @@
+// Helpers shared by the unit tests: scratch folders, whole-file reads and
+// writes, and documents made from inline text.
+#ifndef QUORVEL_TESTS_SUPPORT_TEST_SUPPORT_H
+#define QUORVEL_TESTS_SUPPORT_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace test_support {
+
+// A fresh, empty folder for one test, removed with everything in it after.
+class ScratchFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The path of `name` inside the scratch folder, as a narrow string.
+    std::string path_of(const std::string& name) const;
+
+    std::filesystem::path folder;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// A project document as the tool makes them, parsed from `xml`; the test
+// fails when the text does not parse.
+std::unique_ptr<tinyxml2::XMLDocument> parse_project(const std::string& xml);
+
+// The node printed without white space between elements.
+std::string print_compact(const tinyxml2::XMLNode& node);
+
+}  // namespace test_support
+
+#endif  // QUORVEL_TESTS_SUPPORT_TEST_SUPPORT_H
