@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds quorvel and merges the two example
+# outfits in examples/ into build/ExampleMerged.osp.
+set -eu
+cd "$(dirname "$0")/.."
+
+scripts/install-packages.sh cmake make g++ libtinyxml2-dev
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF
+cmake --build build --parallel "$(nproc)"
+
+echo yes | build/src/quorvel \
+    examples/ExampleBody.osp "Example Body" \
+    examples/ExampleCloak.osp "Example Cloak" \
+    ExampleMerged.nif build/ExampleMerged.osp ExampleMerged \
+    'meshes\armor\example' examplemerged "Example Body with Cloak"
+
+echo
+echo "The merged project is $(pwd)/build/ExampleMerged.osp"
