@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the fuzz target with clang and libFuzzer and runs it for SECONDS
+# (default 60) on a corpus made from the seeds, the end-to-end fixtures and,
+# where present, the real project files beside the repository.
+#
+#   scripts/fuzz.sh [SECONDS]
+#
+# A finding is written to build-fuzz/artifacts/ and ends the script with a
+# failure; add it to tests/fuzz/regressions/, named after the fault, so that
+# every test run replays it.
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+scripts/install-packages.sh cmake make clang libclang-rt-14-dev libtinyxml2-dev
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVEL_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF
+cmake --build build-fuzz --parallel "$(nproc)" --target quorvel_fuzz
+
+corpus=build-fuzz/corpus
+mkdir -p "$corpus" build-fuzz/artifacts
+cp tests/fuzz/seeds/* "$corpus/"
+find tests/fuzz/regressions -type f ! -name 'README*' -exec cp {} "$corpus/" \;
+
+# seed NAME OUTFIT_1 OUTFIT_2 FILE_1 FILE_2
+seed() {
+    { printf '%s\n%s\n' "$2" "$3"; cat "$4"; printf '\n%%%%\n'; cat "$5"; } >"$corpus/$1"
+}
+for case_dir in tests/e2e/cases/*/; do
+    mapfile -t args <"$case_dir/args"
+    [ "${#args[@]}" -eq 10 ] || continue
+    osp_1=$case_dir/in/${args[0]} osp_2=$case_dir/in/${args[2]}
+    [ -f "$osp_1" ] && [ -f "$osp_2" ] || continue
+    seed "e2e-$(basename "$case_dir")" "${args[1]}" "${args[3]}" "$osp_1" "$osp_2"
+done
+real=../shared/testdata/real-osp
+if [ -d "$real" ]; then
+    for file in "$real"/*.osp; do
+        outfit=$(grep -o -m 1 '<SliderSet name="[^"]*"' "$file" | head -n 1 | sed 's/.*name="//; s/"$//')
+        seed "real-$(basename "$file" .osp | tr -c 'A-Za-z0-9_\n-' '_')" "$outfit" "$outfit" "$file" "$file"
+    done
+fi
+
+# Scratch files of runs that the engine ends stay in the build folder.
+export TMPDIR=$PWD/build-fuzz/tmp
+mkdir -p "$TMPDIR"
+build-fuzz/tests/fuzz/quorvel_fuzz "$corpus" -dict=tests/fuzz/osp.dict \
+    -max_total_time="$seconds" -max_len=65536 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/artifacts/
