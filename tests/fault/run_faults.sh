@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Makes the built tool meet failures for real and checks that each ends with
+# its message and status, nothing on standard error, and every file on disk
+# as it was: a disk that fills half way through the save, a rename, flush or
+# close that fails, and standard input that is closed or one endless word.
+#
+#   run_faults.sh TOOL INJECTOR_LIBRARY
+set -u
+
+tool=$1
+injector=$2
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-faults.XXXXXX") || exit 2
+cleanup() {
+    mountpoint -q "$scratch/small-disk" 2>/dev/null && umount "$scratch/small-disk"
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL [$label]: $*"
+    failures=$((failures + 1))
+}
+
+# run_in FOLDER OUTPUT_FILE [COMMAND PREFIX...]: runs the tool in FOLDER on
+# one.osp and two.osp, answering yes; sets $stdout, $stderr and $status.
+run_in() {
+    local folder=$1 output=$2
+    shift 2
+    (cd "$folder" && echo yes | "$@" "$tool" one.osp One two.osp Two mesh.nif "$output" Data \
+        'meshes\out' out Merged) >"$scratch/stdout" 2>"$scratch/stderr"
+    status=$?
+    stdout=$(cat "$scratch/stdout")
+    stderr=$(cat "$scratch/stderr")
+}
+
+# expect_failed_save FOLDER: the run reported the failed save, and FOLDER
+# holds exactly what its snapshot held, byte for byte.
+expect_failed_save() {
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    [ "${stdout##*$'\n'}" = "Error writing file" ] || fail "last line is '${stdout##*$'\n'}'"
+    [ -z "$stderr" ] || fail "standard error: $stderr"
+    diff -r "$scratch/snapshot" "$1" >/dev/null || fail "the folder changed: $(diff -r "$scratch/snapshot" "$1" | head -n 5)"
+}
+
+snapshot() {
+    rm -rf "$scratch/snapshot"
+    cp -a "$1" "$scratch/snapshot"
+}
+
+pristine=$scratch/pristine
+mkdir -p "$pristine"
+generate=$(dirname "$0")/../../bench/generate_project.sh
+"$generate" --outfit One --sliders 2000 --folder One >"$pristine/one.osp"
+"$generate" --outfit Two --sliders 2000 --folder Two --names Other >"$pristine/two.osp"
+printf '<SliderSetInfo version="1">\n    <!-- the previous merge -->\n</SliderSetInfo>\n' >"$pristine/merged.osp"
+
+# start LABEL: a working folder as pristine, and its snapshot.
+work=$scratch/work
+start() {
+    label=$1
+    rm -rf "$work"
+    cp -a "$pristine" "$work"
+    snapshot "$work"
+}
+
+start "disk fills half way (file size limit)"
+# Bash counts the limit in KiB; the merged project is about 1.5 MB.
+run_in "$work" merged.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
+expect_failed_save "$work"
+
+start "disk fills half way while replacing an input"
+run_in "$work" one.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
+expect_failed_save "$work"
+
+start "disk fills half way (small tmpfs)"
+mkdir -p "$scratch/small-disk"
+if mount -t tmpfs -o size=2m tmpfs "$scratch/small-disk" 2>/dev/null; then
+    cp "$work/one.osp" "$work/two.osp" "$work/merged.osp" "$scratch/small-disk/"
+    snapshot "$scratch/small-disk"
+    run_in "$scratch/small-disk" merged.osp
+    expect_failed_save "$scratch/small-disk"
+    umount "$scratch/small-disk"
+else
+    echo "skipped [$label]: mounting is not allowed here"
+fi
+
+for operation in rename fflush fclose; do
+    start "$operation fails"
+    run_in "$work" merged.osp env QUORVEL_FAIL="$operation" LD_PRELOAD="$injector" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+    expect_failed_save "$work"
+done
+
+start "the same save without a fault succeeds"
+run_in "$work" merged.osp
+[ "$status" = 0 ] && [ "${stdout##*$'\n'}" = "Success" ] && [ -z "$stderr" ] ||
+    fail "status $status, last line '${stdout##*$'\n'}', stderr '$stderr'"
+[ "$(grep -c '<Slider ' "$work/merged.osp")" = 4000 ] || fail "the merged project lacks sliders"
+[ -z "$(find "$work" -name '*.tmp')" ] || fail "a temporary file was left behind"
+
+# answer_with LABEL COMMAND...: standard input comes from COMMAND, or is closed
+# when COMMAND is "closed"; the run must decline.
+answer_with() {
+    start "$1"
+    shift
+    if [ "$1" = closed ]; then
+        (cd "$work" && timeout 20 "$tool" one.osp One two.osp Two mesh.nif merged.osp Data \
+            'meshes\out' out Merged <&-) >"$scratch/stdout" 2>"$scratch/stderr"
+    else
+        (cd "$work" && "$@" | timeout 20 "$tool" one.osp One two.osp Two mesh.nif merged.osp \
+            Data 'meshes\out' out Merged) >"$scratch/stdout" 2>"$scratch/stderr"
+    fi
+    status=$?
+    stdout=$(cat "$scratch/stdout")
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    [ "${stdout##*$'\n'}" = "Aborted" ] || fail "last line is '${stdout##*$'\n'}'"
+    [ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
+    diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
+}
+answer_with "standard input closed" closed
+answer_with "standard input at its end" true
+answer_with "one endless word without white space" bash -c 'yes 2>/dev/null | tr -d "\n"'
+answer_with "an endless word that begins with yes" bash -c 'printf yes; yes 2>/dev/null | tr -d "\n"'
+
+[ "$failures" = 0 ]
