@@ -36,8 +36,8 @@ fs::path resolve_links(fs::path path) {
     return path;
 }
 
-// Creates a file that did not exist before, beside `target`, in text mode so
-// that line ends are the platform's.
+// Creates a file of a new, random name beside `target`, in text mode so that
+// line ends are the platform's.
 // @return the open file, or null when none could be created.
 std::FILE* create_temporary_beside(const fs::path& target, fs::path& temporary) {
     std::random_device entropy;
@@ -49,18 +49,14 @@ std::FILE* create_temporary_beside(const fs::path& target, fs::path& temporary) 
                       static_cast<unsigned long long>(random()));
         temporary = target;
         temporary += suffix;
+        // The name cannot be guessed, and a name already taken is passed
+        // over. (Exclusive mode "wx" would be tighter still, but the C
+        // library that MinGW programs use on Windows refuses it.)
         std::error_code error;
         if (fs::symlink_status(temporary, error).type() != fs::file_type::not_found) {
             continue;
         }
-        // "x": fail rather than open something that appeared in the meantime.
-        if (std::FILE* file = std::fopen(temporary.u8string().c_str(), "wx")) {
-            return file;
-        }
-        // Retry only on a clash with a name taken since the test above.
-        if (fs::symlink_status(temporary, error).type() == fs::file_type::not_found) {
-            return nullptr;
-        }
+        return std::fopen(temporary.u8string().c_str(), "w");
     }
     return nullptr;
 }
