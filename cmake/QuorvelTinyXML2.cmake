@@ -1,5 +1,21 @@
-# Provides the target tinyxml2::tinyxml2: from the package's CMake config
-# (Debian's libtinyxml2-dev, vcpkg, MSYS2), else from pkg-config.
+# Provides the target tinyxml2::tinyxml2: compiled from the sources in
+# QUORVEL_TINYXML2_SOURCE_DIR when that is set (the Windows cross build),
+# else from the package's CMake config (Debian's libtinyxml2-dev, vcpkg,
+# MSYS2), else from pkg-config.
+set(QUORVEL_TINYXML2_SOURCE_DIR "" CACHE PATH
+  "Folder with tinyxml2.cpp and tinyxml2.h to compile in, instead of an installed TinyXML-2")
+
+if(QUORVEL_TINYXML2_SOURCE_DIR)
+  if(NOT EXISTS "${QUORVEL_TINYXML2_SOURCE_DIR}/tinyxml2.cpp")
+    message(FATAL_ERROR "No tinyxml2.cpp in ${QUORVEL_TINYXML2_SOURCE_DIR}")
+  endif()
+  add_library(quorvel_tinyxml2 STATIC "${QUORVEL_TINYXML2_SOURCE_DIR}/tinyxml2.cpp")
+  target_include_directories(quorvel_tinyxml2 SYSTEM PUBLIC "${QUORVEL_TINYXML2_SOURCE_DIR}")
+  target_compile_features(quorvel_tinyxml2 PUBLIC cxx_std_17)
+  add_library(tinyxml2::tinyxml2 ALIAS quorvel_tinyxml2)
+  return()
+endif()
+
 find_package(tinyxml2 CONFIG QUIET)
 if(NOT TARGET tinyxml2::tinyxml2)
   find_package(PkgConfig QUIET)

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Cross-builds quorvel.exe for 64-bit Windows with MinGW-w64, statically
+# linked, with TinyXML-2 compiled from Debian's source package, and packs it
+# into a zip: build-windows/quorvel-VERSION-win64.zip.
+set -eu
+cd "$(dirname "$0")/.."
+
+scripts/install-packages.sh cmake make g++-mingw-w64-x86-64 dpkg-dev
+scripts/fetch-tinyxml2-source.sh build-windows/_deps
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_WARNINGS_AS_ERRORS=ON \
+    -DQUORVEL_TINYXML2_SOURCE_DIR="$PWD/build-windows/_deps/tinyxml2"
+cmake --build build-windows --parallel "$(nproc)"
+(cd build-windows && cpack -G ZIP)
