@@ -1,0 +1,30 @@
+# Installation and packages. On Windows: quorvel.exe, the README, the
+# example outfits with a batch file that merges them, and TinyXML-2's licence
+# text, packed by CPack into a zip. Elsewhere: the program and its man page.
+include(GNUInstallDirs)
+
+if(WIN32)
+  set(QUORVEL_TINYXML2_LICENSE "" CACHE FILEPATH "TinyXML-2's licence text, shipped in the package")
+  if(NOT QUORVEL_TINYXML2_LICENSE AND QUORVEL_TINYXML2_SOURCE_DIR)
+    set(QUORVEL_TINYXML2_LICENSE "${QUORVEL_TINYXML2_SOURCE_DIR}/LICENSE.txt")
+  endif()
+  install(TARGETS quorvel RUNTIME DESTINATION .)
+  install(FILES README.md packaging/windows/merge-example.bat DESTINATION .)
+  install(FILES examples/ExampleBody.osp examples/ExampleCloak.osp DESTINATION examples)
+  if(QUORVEL_TINYXML2_LICENSE)
+    install(FILES "${QUORVEL_TINYXML2_LICENSE}" DESTINATION . RENAME TinyXML-2-LICENSE.txt)
+  endif()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+else()
+  install(TARGETS quorvel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  install(FILES doc/quorvel.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  set(CPACK_GENERATOR TGZ)
+endif()
+
+set(CPACK_PACKAGE_NAME quorvel)
+set(CPACK_PACKAGE_VENDOR "quorvel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Merges two BodySlide outfits into one slider-set project")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)
