@@ -17,18 +17,24 @@
 #   variants/   (optional) folders that each make a run of their own: a
 #               variant's `args` and `stdin` replace the case's, its `in/` is
 #               laid over the case's
+#   not-on-windows  (optional) why the case cannot hold for a Windows build
 # Standard error must stay empty.
 #
 # QUORVEL_E2E_LAUNCHER, when set, is put in front of TOOL (for example
-# "wine"). QUORVEL_E2E_CRLF=1 expects CR LF line ends in standard output and
-# in the files the run writes, as a Windows build gives.
+# "wine"). QUORVEL_E2E_WINDOWS=1 expects what a Windows build gives: CR LF
+# line ends in standard output and in the files the run writes; cases that
+# hold a `not-on-windows` file are skipped, with exit status 77.
 set -u
 
 tool=$1
 case_dir=$(cd "$2" && pwd)
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 launcher=${QUORVEL_E2E_LAUNCHER:-}
-crlf=${QUORVEL_E2E_CRLF:-0}
+crlf=${QUORVEL_E2E_WINDOWS:-0}
+if [ "$crlf" = 1 ] && [ -f "$case_dir/not-on-windows" ]; then
+    cat "$case_dir/not-on-windows"
+    exit 77
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-e2e.XXXXXX") || exit 2
 trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT

@@ -95,7 +95,12 @@ void check_written_project(int expected_shapes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The routines report on standard output; the fuzzer speaks on stderr.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+#ifdef _WIN32
+    const char* const nowhere = "NUL";
+#else
+    const char* const nowhere = "/dev/null";
+#endif
+    if (std::freopen(nowhere, "w", stdout) == nullptr) {
         std::abort();
     }
     scratch();

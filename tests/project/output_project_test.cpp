@@ -175,6 +175,9 @@ TEST_F(BuildOutputProjectTest, ReplacedFileKeepsItsPermissionBits) {
     const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write |
                              fs::perms::group_read | fs::perms::others_read;
     fs::permissions(output_path, chosen);
+    if ((fs::status(output_path).permissions() & fs::perms::mask) != chosen) {
+        GTEST_SKIP() << "this file system keeps no such permission bits";
+    }
     ASSERT_TRUE(build(empty_set, empty_set));
     EXPECT_EQ(fs::status(output_path).permissions() & fs::perms::mask, chosen);
 }

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds quorvel.exe and its zip, then tests them under Wine: every
+# end-to-end case against quorvel.exe (CR LF line ends expected), the zip's
+# contents, and the batch file in it merging the examples.
+set -eu
+cd "$(dirname "$0")/.."
+
+scripts/build-windows.sh
+scripts/install-packages.sh wine wine64
+export WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all LC_ALL=C.UTF-8
+# The first start makes the prefix and says so on standard error.
+wineboot --init >/dev/null 2>&1 || true
+wineserver --wait || true
+
+exe=$PWD/build-windows/src/quorvel.exe
+failed=()
+for case_dir in tests/e2e/cases/*/; do
+    name=$(basename "$case_dir")
+    status=0
+    output=$(QUORVEL_E2E_LAUNCHER=wine QUORVEL_E2E_WINDOWS=1 tests/e2e/run_case.sh "$exe" "$case_dir") ||
+        status=$?
+    case $status in
+        0) echo "passed: $name" ;;
+        77) echo "skipped: $name: $output" ;;
+        *) printf 'FAILED: %s\n%s\n' "$name" "$output"; failed+=("$name") ;;
+    esac
+done
+
+zip=$(ls build-windows/quorvel-*-win64.zip)
+listing=$(cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | sort | tr '\n' ' ')
+expected="README.md TinyXML-2-LICENSE.txt examples/ExampleBody.osp examples/ExampleCloak.osp merge-example.bat quorvel.exe "
+if [ "$listing" = "$expected" ]; then
+    echo "passed: the zip holds $listing"
+else
+    echo "FAILED: the zip holds $listing"
+    failed+=(zip)
+fi
+
+unpacked=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-zip.XXXXXX")
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
+package=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
+golden="tests/e2e/cases/examples-merge/out/Example Merged.osp"
+if echo yes | wine cmd /c "$(winepath -w "$package/merge-example.bat")" >/dev/null 2>&1 &&
+    cmp -s <(sed 's/$/\r/' "$golden") "$package/ExampleMerged.osp"; then
+    echo "passed: merge-example.bat"
+else
+    echo "FAILED: merge-example.bat"
+    failed+=(merge-example.bat)
+fi
+
+[ "${#failed[@]}" -eq 0 ] || { echo "failed under Wine: ${failed[*]}"; exit 1; }
