@@ -1,0 +1,278 @@
+// Benchmarks of a merge at many sizes, beside the floors it is measured
+// against:
+//   IdealFloor   TinyXML-2 loads both files and prints both into one file
+//   DesignFloor  load both, deep-copy both sets into a new document, save it
+//   WholeRun     load_project twice, find_outfit twice, build_output_project
+//   Load, Find, Merge, Build   the stages of a run on their own
+// Each reports its time per slider of the two outfits; the floors and the
+// whole run also report the peak resident memory of one iteration, run in a
+// child process of its own so that the timed iterations go uninstrumented.
+//
+//   quorvel_benchmark --data=FOLDER [--sliders=N,...] [benchmark options]
+// FOLDER holds sliders-N-1.osp and sliders-N-2.osp for each N (see
+// generate_project.sh and run.sh); outfits are named "Outfit 1" and
+// "Outfit 2".
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "project/project.h"
+
+namespace {
+
+std::string data_folder;
+
+std::string input_path(int sliders, int input_number) {
+    return data_folder + "/sliders-" + std::to_string(sliders) + "-" +
+           std::to_string(input_number) + ".osp";
+}
+
+std::string output_path(int sliders) {
+    return data_folder + "/merged-" + std::to_string(sliders) + ".osp";
+}
+
+using Document = tinyxml2::XMLDocument;
+
+void load_or_skip(Document& document, const std::string& path, benchmark::State& state) {
+    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
+        state.SkipWithError(("cannot load " + path).c_str());
+    }
+}
+
+const tinyxml2::XMLElement* outfit_of(const Document& document) {
+    return document.FirstChildElement("SliderSetInfo")->FirstChildElement("SliderSet");
+}
+
+// Sends standard output to /dev/null while a benchmark prints its outcomes,
+// and gives it back to the benchmark's own report afterwards.
+class QuietStdout {
+public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = dup(1);
+        int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, 1);
+        close(nowhere);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+// The peak resident set, in bytes, of a child process that runs `work` once.
+double peak_resident_bytes(const std::function<void()>& work) {
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        work();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) {
+        return 0;
+    }
+    return static_cast<double>(usage.ru_maxrss) * 1024.0;
+}
+
+// Time per slider of both outfits, and, when `work` is given, the peak
+// resident memory of one run of it.
+void report(benchmark::State& state, const std::function<void()>& work = nullptr) {
+    double sliders = 2.0 * static_cast<double>(state.range(0));
+    state.counters["per_slider"] = benchmark::Counter(
+        sliders, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (work) {
+        state.counters["peak_MB"] = peak_resident_bytes(work) / 1e6;
+    }
+}
+
+// Runs `one_run` as the timed iterations, then once more for its memory.
+void measure(benchmark::State& state, const std::function<void()>& one_run) {
+    for (auto _ : state) {
+        one_run();
+    }
+    report(state, one_run);
+}
+
+void IdealFloor(benchmark::State& state) {
+    const int sliders = static_cast<int>(state.range(0));
+    measure(state, [&] {
+        Document first(true, tinyxml2::PRESERVE_WHITESPACE);
+        Document second(true, tinyxml2::PRESERVE_WHITESPACE);
+        load_or_skip(first, input_path(sliders, 1), state);
+        load_or_skip(second, input_path(sliders, 2), state);
+        std::FILE* file = std::fopen(output_path(sliders).c_str(), "w");
+        first.SaveFile(file);
+        second.SaveFile(file);
+        std::fclose(file);
+    });
+}
+
+void DesignFloor(benchmark::State& state) {
+    const int sliders = static_cast<int>(state.range(0));
+    measure(state, [&] {
+        Document first(true, tinyxml2::PRESERVE_WHITESPACE);
+        Document second(true, tinyxml2::PRESERVE_WHITESPACE);
+        load_or_skip(first, input_path(sliders, 1), state);
+        load_or_skip(second, input_path(sliders, 2), state);
+        Document output(true, tinyxml2::PRESERVE_WHITESPACE);
+        tinyxml2::XMLElement* root = output.NewElement("SliderSetInfo");
+        output.InsertEndChild(root);
+        root->InsertEndChild(outfit_of(first)->DeepClone(&output));
+        root->InsertEndChild(outfit_of(second)->DeepClone(&output));
+        output.SaveFile(output_path(sliders).c_str());
+    });
+}
+
+RunSettings settings_for(int sliders, const std::string& output) {
+    static std::vector<std::string> kept;  // the paths outlive the settings
+    kept.push_back(input_path(sliders, 1));
+    const char* osp_1 = kept.back().c_str();
+    kept.push_back(input_path(sliders, 2));
+    const char* osp_2 = kept.back().c_str();
+    return RunSettings{osp_1,        "Outfit 1",     osp_2,    "Outfit 2",
+                       "merged.nif", output.c_str(), "Merged", "meshes\\merged",
+                       "merged",     "Merged"};
+}
+
+void WholeRun(benchmark::State& state) {
+    const int sliders = static_cast<int>(state.range(0));
+    const std::string output = output_path(sliders);
+    const RunSettings settings = settings_for(sliders, output);
+    QuietStdout quiet;
+    measure(state, [&] {
+        Document first(true, tinyxml2::PRESERVE_WHITESPACE);
+        Document second(true, tinyxml2::PRESERVE_WHITESPACE);
+        if (!load_project(first, settings.osp_1, 1) || !load_project(second, settings.osp_2, 2)) {
+            state.SkipWithError("cannot load the inputs");
+            return;
+        }
+        const tinyxml2::XMLElement* set_1 = find_outfit(first, "Outfit 1", settings.osp_1, 1);
+        const tinyxml2::XMLElement* set_2 = find_outfit(second, "Outfit 2", settings.osp_2, 2);
+        build_output_project(*set_1, *set_2, settings);
+    });
+}
+
+void Load(benchmark::State& state) {
+    const int sliders = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Document first(true, tinyxml2::PRESERVE_WHITESPACE);
+        Document second(true, tinyxml2::PRESERVE_WHITESPACE);
+        load_or_skip(first, input_path(sliders, 1), state);
+        load_or_skip(second, input_path(sliders, 2), state);
+    }
+    report(state);
+}
+
+// The stages after loading share two loaded documents, loaded once.
+struct Loaded {
+    Document first{true, tinyxml2::PRESERVE_WHITESPACE};
+    Document second{true, tinyxml2::PRESERVE_WHITESPACE};
+};
+
+void Find(benchmark::State& state) {
+    const int sliders = static_cast<int>(state.range(0));
+    Loaded loaded;
+    load_or_skip(loaded.first, input_path(sliders, 1), state);
+    load_or_skip(loaded.second, input_path(sliders, 2), state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(find_outfit(loaded.first, "Outfit 1", "1", 1));
+        benchmark::DoNotOptimize(find_outfit(loaded.second, "Outfit 2", "2", 2));
+    }
+    report(state);
+}
+
+void Merge(benchmark::State& state) {
+    const int sliders = static_cast<int>(state.range(0));
+    Loaded loaded;
+    load_or_skip(loaded.first, input_path(sliders, 1), state);
+    load_or_skip(loaded.second, input_path(sliders, 2), state);
+    for (auto _ : state) {
+        Document output(true, tinyxml2::PRESERVE_WHITESPACE);
+        tinyxml2::XMLElement* root = output.NewElement("SliderSetInfo");
+        output.InsertEndChild(root);
+        tinyxml2::XMLElement* set = output.NewElement("SliderSet");
+        root->InsertEndChild(set);
+        merge_slider_set(*outfit_of(loaded.first), output, *set);
+        merge_slider_set(*outfit_of(loaded.second), output, *set);
+    }
+    report(state);
+}
+
+void Build(benchmark::State& state) {
+    const int sliders = static_cast<int>(state.range(0));
+    const std::string output = output_path(sliders);
+    const RunSettings settings = settings_for(sliders, output);
+    Loaded loaded;
+    load_or_skip(loaded.first, input_path(sliders, 1), state);
+    load_or_skip(loaded.second, input_path(sliders, 2), state);
+    QuietStdout quiet;
+    for (auto _ : state) {
+        build_output_project(*outfit_of(loaded.first), *outfit_of(loaded.second), settings);
+    }
+    report(state);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<long> sizes = {1000, 3000, 10000, 30000, 100000, 300000};
+    std::vector<char*> passed_on;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--data=", 7) == 0) {
+            data_folder = argv[i] + 7;
+        } else if (std::strncmp(argv[i], "--sliders=", 10) == 0) {
+            sizes.clear();
+            for (char* size = std::strtok(argv[i] + 10, ","); size != nullptr;
+                 size = std::strtok(nullptr, ",")) {
+                sizes.push_back(std::atol(size));
+            }
+        } else {
+            passed_on.push_back(argv[i]);
+        }
+    }
+    if (data_folder.empty()) {
+        std::fprintf(stderr, "usage: %s --data=FOLDER [--sliders=N,...] [benchmark options]\n",
+                     argv[0]);
+        return 2;
+    }
+    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+        {"IdealFloor", IdealFloor},
+        {"DesignFloor", DesignFloor},
+        {"WholeRun", WholeRun},
+        {"Load", Load},
+        {"Find", Find},
+        {"Merge", Merge},
+        {"Build", Build}};
+    for (long size : sizes) {
+        for (const auto& [name, function] : benchmarks) {
+            benchmark::RegisterBenchmark(name, function)
+                ->Arg(size)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MeasureProcessCPUTime();
+        }
+    }
+    int passed_count = static_cast<int>(passed_on.size());
+    benchmark::Initialize(&passed_count, passed_on.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Generates the inputs, builds and runs the benchmarks, times the real program
+# as a whole process, and prints the summary table that bench/README.md shows.
+#
+#   bench/run.sh [SIZES]      sliders per outfit, comma-separated
+#                             (default 1000,3000,10000,30000,100000,300000)
+# Both outfits of a size share every slider name: the worst case for folding.
+set -eu
+cd "$(dirname "$0")/.."
+sizes=${1:-1000,3000,10000,30000,100000,300000}
+
+scripts/install-packages.sh cmake make g++ libtinyxml2-dev libbenchmark-dev libmimalloc-dev time
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
+    -DQUORVEL_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build build-bench --parallel "$(nproc)" >/dev/null
+
+data=$PWD/build-bench/data
+mkdir -p "$data"
+for sliders in ${sizes//,/ }; do
+    for outfit in 1 2; do
+        file=$data/sliders-$sliders-$outfit.osp
+        [ -f "$file" ] || bench/generate_project.sh --outfit "Outfit $outfit" --sliders "$sliders" \
+            --shapes 4 --data 2 --folder "Outfit$outfit" >"$file"
+    done
+done
+
+results=build-bench/results.txt
+build-bench/bench/quorvel_benchmark --data="$data" --sliders="$sizes" --benchmark_color=false \
+    --benchmark_min_time=5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true |
+    tee "$results"
+
+echo
+echo "In one benchmark run (medians of three repetitions):"
+echo
+echo "| sliders per outfit | ideal floor | design floor | whole run | whole / ideal | whole run per slider | ideal peak | whole peak | whole / ideal peak |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+awk '
+    # Google Benchmark writes counters with SI prefixes: 1.98k, 5.4us.
+    function value(text,    number, unit) {
+        number = text + 0
+        unit = substr(text, length(number "") + 1)
+        if (unit ~ /^k/) return number * 1e3
+        if (unit ~ /^M/) return number * 1e6
+        if (unit ~ /^ns/) return number * 1e-3
+        if (unit ~ /^ms/) return number * 1e3
+        return number
+    }
+    / *_median / {
+        split($1, name, "/")
+        key = name[1] SUBSEP name[2]
+        time[key] = $2
+        for (i = 1; i <= NF; i++) {
+            if ($i ~ /^peak_MB=/) { sub(/peak_MB=/, "", $i); peak[key] = value($i) }
+            if ($i ~ /^per_slider=/) { sub(/per_slider=/, "", $i); slider[key] = value($i) }
+        }
+        if (!(name[2] in seen)) { seen[name[2]] = 1; order[++count] = name[2] }
+    }
+    END {
+        for (i = 1; i <= count; i++) {
+            n = order[i]
+            ideal = time["IdealFloor" SUBSEP n]; whole = time["WholeRun" SUBSEP n]
+            printf "| %d | %.1f ms | %.1f ms | %.1f ms | %.2f | %.2f us | %.0f MB | %.0f MB | %.2f |\n",
+                n, ideal, time["DesignFloor" SUBSEP n], whole, whole / ideal, slider["WholeRun" SUBSEP n],
+                peak["IdealFloor" SUBSEP n], peak["WholeRun" SUBSEP n],
+                peak["WholeRun" SUBSEP n] / peak["IdealFloor" SUBSEP n]
+        }
+    }' "$results"
+
+# best_of_three COMMAND...: "seconds kilobytes" of the fastest of three runs,
+# answering yes, as /usr/bin/time measures them.
+best_of_three() {
+    local best= measured
+    for run in 1 2 3; do
+        measured=$(echo yes | /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -n 1)
+        if [ -z "$best" ] || awk -v a="${measured% *}" -v b="${best% *}" 'BEGIN { exit !(a < b) }'; then
+            best=$measured
+        fi
+    done
+    echo "$best"
+}
+
+echo
+echo "As whole processes, the ideal floor (bench/ideal_floor.cpp) and quorvel, best of three:"
+echo
+echo "| sliders per outfit | ideal floor | quorvel | quorvel / ideal | quorvel per slider | ideal peak | quorvel peak | quorvel / ideal peak |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
+cd "$data"
+for sliders in ${sizes//,/ }; do
+    floor=$(best_of_three ../bench/quorvel_ideal_floor "sliders-$sliders-1.osp" \
+        "sliders-$sliders-2.osp" "floor-$sliders.osp")
+    tool=$(best_of_three ../src/quorvel "sliders-$sliders-1.osp" "Outfit 1" \
+        "sliders-$sliders-2.osp" "Outfit 2" merged.nif "merged-$sliders.osp" Merged \
+        'meshes\merged' merged Merged)
+    awk -v n="$sliders" -v fs="${floor% *}" -v fk="${floor#* }" -v ts="${tool% *}" -v tk="${tool#* }" \
+        'BEGIN { printf "| %d | %.2f s | %.2f s | %.2f | %.2f us | %.0f MB | %.0f MB | %.2f |\n",
+                 n, fs, ts, ts / fs, ts * 1e6 / (2 * n), fk / 1024, tk / 1024, tk / fk }'
+done
