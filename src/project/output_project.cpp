@@ -1,6 +1,9 @@
 // Assembling the merged project and writing it to disk.
+#include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -12,10 +15,58 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Prints into a file through a large buffer of its own: the library's
+// printer hands the C library every token on its own, which costs more than
+// the rest of the printing. The bytes are those of XMLDocument::SaveFile.
+class BufferedFilePrinter : public tinyxml2::XMLPrinter {
+public:
+    explicit BufferedFilePrinter(std::FILE* file) : file_(file) {}
+    ~BufferedFilePrinter() override { flush(); }
+
+    // Hands what is buffered to the C library.
+    void flush() {
+        std::fwrite(pending_, 1, used_, file_);
+        used_ = 0;
+    }
+
+protected:
+    void Write(const char* data, std::size_t size) override {
+        if (size > sizeof pending_ - used_) {
+            flush();
+            if (size > sizeof pending_) {
+                std::fwrite(data, 1, size, file_);
+                return;
+            }
+        }
+        std::memcpy(pending_ + used_, data, size);
+        used_ += size;
+    }
+    void Putc(char c) override { Write(&c, 1); }
+    // Not used by the library's printer today; kept out of its own buffer.
+    void Print(const char* format, ...) override {
+        char text[256];
+        std::va_list arguments;
+        va_start(arguments, format);
+        int length = std::vsnprintf(text, sizeof text, format, arguments);
+        va_end(arguments);
+        if (length > 0) {
+            Write(text, std::min(static_cast<std::size_t>(length), sizeof text - 1));
+        }
+    }
+
+private:
+    std::FILE* file_;
+    char pending_[1 << 16];
+    std::size_t used_ = 0;
+};
+
 // Prints `document` into `file`, which this routine closes.
 // @return false when any write, the flush or the close failed.
 bool print_and_close(tinyxml2::XMLDocument& document, std::FILE* file) {
-    document.SaveFile(file, false);  // its result does not cover the writes
+    {
+        BufferedFilePrinter printer(file);
+        document.Print(&printer);
+    }
     bool written = std::ferror(file) == 0;
     written = std::fflush(file) == 0 && written;
     return std::fclose(file) == 0 && written;

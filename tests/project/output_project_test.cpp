@@ -123,6 +123,36 @@ TEST_F(BuildOutputProjectTest, EscapesMarkupInSettingsAndKeepsOtherBytes) {
         << written;
 }
 
+// The printer buffers what it writes; a single piece of text longer than its
+// buffer, and a file of many buffers, must come out whole and in order.
+TEST_F(BuildOutputProjectTest, WritesTextLongerThanThePrintBufferWhole) {
+    std::string long_text(200000, 'a');
+    long_text[0] = 'B';
+    long_text.back() = 'E';
+    std::string source = "<SliderSet><Shape target=\"Long\">" + long_text + "</Shape>";
+    for (int slider = 0; slider < 3000; ++slider) {
+        source += "<Slider name=\"S" + std::to_string(slider) + "\"><Data n=\"d\"/></Slider>";
+    }
+    source += "</SliderSet>";
+    ASSERT_TRUE(build(source.c_str(), empty_set));
+    std::string written = read_file(output_path);
+    EXPECT_NE(written.find("        <Shape target=\"Long\">" + long_text + "</Shape>\n"),
+              std::string::npos);
+    EXPECT_NE(written.find("        <Slider name=\"S2999\">\n            <Data n=\"d\"/>\n"
+                           "        </Slider>\n    </SliderSet>\n</SliderSetInfo>\n"),
+              std::string::npos);
+    tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
+    ASSERT_TRUE(load_project(reloaded, output_path.c_str(), 1));
+    const tinyxml2::XMLElement* set = find_outfit(reloaded, "Merged", output_path.c_str(), 1);
+    ASSERT_NE(set, nullptr);
+    int sliders = 0;
+    for (const tinyxml2::XMLElement* slider = set->FirstChildElement("Slider"); slider != nullptr;
+         slider = slider->NextSiblingElement("Slider")) {
+        ++sliders;
+    }
+    EXPECT_EQ(sliders, 3000);
+}
+
 TEST_F(BuildOutputProjectTest, OutputLoadsAgainUnderTheDisplayName) {
     settings.display_name = "Merged & more";
     ASSERT_TRUE(build("<SliderSet><Shape/></SliderSet>", empty_set));
