@@ -2,24 +2,73 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "project.h"
 
 namespace {
 
-// The first output slider of each name. The keys view the `name` values held
-// by the output document, which stay put while the document lives.
-using SliderIndex = std::unordered_map<std::string_view, tinyxml2::XMLElement*>;
+// A slot of the slider index; a free slot has no slider.
+struct SliderSlot {
+    std::size_t hash;
+    std::string_view name;
+    tinyxml2::XMLElement* slider;
+};
 
-SliderIndex index_output_sliders(tinyxml2::XMLElement& output_set) {
-    SliderIndex index;
+// The first output slider of each name: an open-addressing table with linear
+// probing, sized up front to stay at most half full, so that a lookup touches
+// one or two slots and nothing is allocated per slider. The names are those
+// held by the output document, which stay put while the document lives.
+using SliderIndex = std::vector<SliderSlot>;
+
+std::size_t count_sliders(const tinyxml2::XMLElement& set) {
+    std::size_t count = 0;
+    for (const tinyxml2::XMLElement* slider = set.FirstChildElement("Slider"); slider != nullptr;
+         slider = slider->NextSiblingElement("Slider")) {
+        ++count;
+    }
+    return count;
+}
+
+// The slot that holds `name`, or the free slot where it belongs.
+SliderSlot& slot_for(SliderIndex& index, std::string_view name, std::size_t hash) {
+    const std::size_t mask = index.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        SliderSlot& slot = index[at];
+        if (slot.slider == nullptr || (slot.hash == hash && slot.name == name)) {
+            return slot;
+        }
+    }
+}
+
+// Makes `slider` the indexed slider of its name unless the name has one.
+void add_to_index(SliderIndex& index, tinyxml2::XMLElement& slider) {
+    const char* name = slider.Attribute("name");
+    if (name == nullptr) {
+        return;
+    }
+    std::size_t hash = std::hash<std::string_view>{}(name);
+    SliderSlot& slot = slot_for(index, name, hash);
+    if (slot.slider == nullptr) {
+        slot = SliderSlot{hash, name, &slider};
+    }
+}
+
+// Indexes the output set's sliders, with room for all that `source_set` may
+// add.
+SliderIndex index_output_sliders(tinyxml2::XMLElement& output_set,
+                                 const tinyxml2::XMLElement& source_set) {
+    std::size_t capacity = 2;
+    for (std::size_t most = count_sliders(output_set) + count_sliders(source_set);
+         capacity < 2 * most;) {
+        capacity *= 2;
+    }
+    SliderIndex index(capacity, SliderSlot{0, {}, nullptr});
     for (tinyxml2::XMLElement* slider = output_set.FirstChildElement("Slider"); slider != nullptr;
          slider = slider->NextSiblingElement("Slider")) {
-        if (const char* name = slider->Attribute("name")) {
-            index.emplace(name, slider);  // keeps the first of a name
-        }
+        add_to_index(index, *slider);
     }
     return index;
 }
@@ -35,19 +84,17 @@ void append_data_entries(const tinyxml2::XMLElement& source_slider,
 
 void fold_slider(const tinyxml2::XMLElement& source_slider, tinyxml2::XMLDocument& output_document,
                  tinyxml2::XMLElement& output_set, SliderIndex& index) {
-    const char* name = source_slider.Attribute("name");
-    if (name != nullptr) {
-        auto found = index.find(name);
-        if (found != index.end()) {
-            append_data_entries(source_slider, output_document, *found->second);
+    if (const char* name = source_slider.Attribute("name")) {
+        std::string_view key = name;
+        const SliderSlot& slot = slot_for(index, key, std::hash<std::string_view>{}(key));
+        if (slot.slider != nullptr) {
+            append_data_entries(source_slider, output_document, *slot.slider);
             return;
         }
     }
     auto* copy = static_cast<tinyxml2::XMLElement*>(source_slider.DeepClone(&output_document));
     output_set.InsertEndChild(copy);
-    if (name != nullptr) {
-        index.emplace(copy->Attribute("name"), copy);
-    }
+    add_to_index(index, *copy);
 }
 
 }  // namespace
@@ -60,7 +107,7 @@ void merge_slider_set(const tinyxml2::XMLElement& source_set,
         std::printf("fatal error\n");
         std::exit(1);
     }
-    SliderIndex index = index_output_sliders(output_set);
+    SliderIndex index = index_output_sliders(output_set, source_set);
     // Comments and text between children are passed over, not taken as the
     // end of the set: whatever follows them is merged like the rest.
     for (const tinyxml2::XMLElement* child = source_set.FirstChildElement(); child != nullptr;
