@@ -43,18 +43,7 @@ SliderSlot& slot_for(SliderIndex& index, std::string_view name, std::size_t hash
     }
 }
 
-// Makes `slider` the indexed slider of its name unless the name has one.
-void add_to_index(SliderIndex& index, tinyxml2::XMLElement& slider) {
-    const char* name = slider.Attribute("name");
-    if (name == nullptr) {
-        return;
-    }
-    std::size_t hash = std::hash<std::string_view>{}(name);
-    SliderSlot& slot = slot_for(index, name, hash);
-    if (slot.slider == nullptr) {
-        slot = SliderSlot{hash, name, &slider};
-    }
-}
+std::size_t hash_of(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
 // Indexes the output set's sliders, with room for all that `source_set` may
 // add.
@@ -68,7 +57,13 @@ SliderIndex index_output_sliders(tinyxml2::XMLElement& output_set,
     SliderIndex index(capacity, SliderSlot{0, {}, nullptr});
     for (tinyxml2::XMLElement* slider = output_set.FirstChildElement("Slider"); slider != nullptr;
          slider = slider->NextSiblingElement("Slider")) {
-        add_to_index(index, *slider);
+        if (const char* name = slider->Attribute("name")) {
+            std::size_t hash = hash_of(name);
+            SliderSlot& slot = slot_for(index, name, hash);
+            if (slot.slider == nullptr) {  // keeps the first of a name
+                slot = SliderSlot{hash, name, slider};
+            }
+        }
     }
     return index;
 }
@@ -84,17 +79,22 @@ void append_data_entries(const tinyxml2::XMLElement& source_slider,
 
 void fold_slider(const tinyxml2::XMLElement& source_slider, tinyxml2::XMLDocument& output_document,
                  tinyxml2::XMLElement& output_set, SliderIndex& index) {
+    SliderSlot* free_slot = nullptr;
+    std::size_t hash = 0;
     if (const char* name = source_slider.Attribute("name")) {
-        std::string_view key = name;
-        const SliderSlot& slot = slot_for(index, key, std::hash<std::string_view>{}(key));
+        hash = hash_of(name);
+        SliderSlot& slot = slot_for(index, name, hash);
         if (slot.slider != nullptr) {
             append_data_entries(source_slider, output_document, *slot.slider);
             return;
         }
+        free_slot = &slot;
     }
     auto* copy = static_cast<tinyxml2::XMLElement*>(source_slider.DeepClone(&output_document));
     output_set.InsertEndChild(copy);
-    add_to_index(index, *copy);
+    if (free_slot != nullptr) {
+        *free_slot = SliderSlot{hash, copy->Attribute("name"), copy};
+    }
 }
 
 }  // namespace
