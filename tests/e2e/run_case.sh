@@ -30,8 +30,8 @@ tool=$1
 case_dir=$(cd "$2" && pwd)
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 launcher=${QUORVEL_E2E_LAUNCHER:-}
-crlf=${QUORVEL_E2E_WINDOWS:-0}
-if [ "$crlf" = 1 ] && [ -f "$case_dir/not-on-windows" ]; then
+windows=${QUORVEL_E2E_WINDOWS:-0}
+if [ "$windows" = 1 ] && [ -f "$case_dir/not-on-windows" ]; then
     cat "$case_dir/not-on-windows"
     exit 77
 fi
@@ -62,11 +62,11 @@ run_variant() {
         local written
         while IFS= read -r -d '' written; do
             cp -a "$case_dir/out/$written" "$expected/tree/$written"
-            [ "$crlf" = 1 ] && to_crlf "$expected/tree/$written"
+            [ "$windows" = 1 ] && to_crlf "$expected/tree/$written"
         done < <(cd "$case_dir/out" && find . -type f -print0)
     fi
     cp "$case_dir/stdout" "$expected/stdout"
-    [ "$crlf" = 1 ] && to_crlf "$expected/stdout"
+    [ "$windows" = 1 ] && to_crlf "$expected/stdout"
 
     local stdin_file=$case_dir/stdin
     [ -n "$variant" ] && [ -f "$variant/stdin" ] && stdin_file=$variant/stdin
