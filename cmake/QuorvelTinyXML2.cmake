@@ -1,5 +1,6 @@
 # Provides the target tinyxml2::tinyxml2: compiled from the sources in
-# QUORVEL_TINYXML2_SOURCE_DIR when that is set (the Windows cross build),
+# QUORVEL_TINYXML2_SOURCE_DIR when that is set (the Windows cross build, the
+# fuzz build),
 # else from the package's CMake config (Debian's libtinyxml2-dev, vcpkg,
 # MSYS2), else from pkg-config.
 set(QUORVEL_TINYXML2_SOURCE_DIR "" CACHE PATH
@@ -12,6 +13,9 @@ if(QUORVEL_TINYXML2_SOURCE_DIR)
   add_library(quorvel_tinyxml2 STATIC "${QUORVEL_TINYXML2_SOURCE_DIR}/tinyxml2.cpp")
   target_include_directories(quorvel_tinyxml2 SYSTEM PUBLIC "${QUORVEL_TINYXML2_SOURCE_DIR}")
   target_compile_features(quorvel_tinyxml2 PUBLIC cxx_std_17)
+  # Compiled in, the library is instrumented like the tool: the fuzzer then
+  # steers by its parser's coverage too.
+  target_link_libraries(quorvel_tinyxml2 PRIVATE quorvel_sanitizers)
   add_library(tinyxml2::tinyxml2 ALIAS quorvel_tinyxml2)
   return()
 endif()

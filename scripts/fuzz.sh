@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang and libFuzzer and runs it for SECONDS
-# (default 60) on a corpus made from the seeds, the end-to-end fixtures and,
-# where present, the real project files beside the repository.
+# Builds the fuzz target with clang and libFuzzer, TinyXML-2 compiled in from
+# Debian's source package so that its parser is instrumented too, and runs it
+# for SECONDS (default 60) on a corpus made from the seeds, the end-to-end
+# fixtures and, where present, the real project files beside the repository.
 #
 #   scripts/fuzz.sh [SECONDS]
 #
@@ -12,9 +13,11 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-scripts/install-packages.sh cmake make clang libclang-rt-14-dev libtinyxml2-dev
+scripts/install-packages.sh cmake make clang libclang-rt-14-dev dpkg-dev
+scripts/fetch-tinyxml2-source.sh build-fuzz/_deps
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUORVEL_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF
+    -DQUORVEL_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF \
+    -DQUORVEL_TINYXML2_SOURCE_DIR="$PWD/build-fuzz/_deps/tinyxml2"
 cmake --build build-fuzz --parallel "$(nproc)" --target quorvel_fuzz
 
 corpus=build-fuzz/corpus
