@@ -54,6 +54,17 @@ const tinyxml2::XMLElement* outfit_of(const Document& document) {
     return document.FirstChildElement("SliderSetInfo")->FirstChildElement("SliderSet");
 }
 
+// The two input documents of a size, loaded as the tool loads them.
+struct Inputs {
+    Document first{true, tinyxml2::PRESERVE_WHITESPACE};
+    Document second{true, tinyxml2::PRESERVE_WHITESPACE};
+
+    Inputs(int sliders, benchmark::State& state) {
+        load_or_skip(first, input_path(sliders, 1), state);
+        load_or_skip(second, input_path(sliders, 2), state);
+    }
+};
+
 // Sends standard output to /dev/null while a benchmark prints its outcomes,
 // and gives it back to the benchmark's own report afterwards.
 class QuietStdout {
@@ -114,13 +125,10 @@ void measure(benchmark::State& state, const std::function<void()>& one_run) {
 void IdealFloor(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
     measure(state, [&] {
-        Document first(true, tinyxml2::PRESERVE_WHITESPACE);
-        Document second(true, tinyxml2::PRESERVE_WHITESPACE);
-        load_or_skip(first, input_path(sliders, 1), state);
-        load_or_skip(second, input_path(sliders, 2), state);
+        Inputs inputs(sliders, state);
         std::FILE* file = std::fopen(output_path(sliders).c_str(), "w");
-        first.SaveFile(file);
-        second.SaveFile(file);
+        inputs.first.SaveFile(file);
+        inputs.second.SaveFile(file);
         std::fclose(file);
     });
 }
@@ -128,15 +136,12 @@ void IdealFloor(benchmark::State& state) {
 void DesignFloor(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
     measure(state, [&] {
-        Document first(true, tinyxml2::PRESERVE_WHITESPACE);
-        Document second(true, tinyxml2::PRESERVE_WHITESPACE);
-        load_or_skip(first, input_path(sliders, 1), state);
-        load_or_skip(second, input_path(sliders, 2), state);
+        Inputs inputs(sliders, state);
         Document output(true, tinyxml2::PRESERVE_WHITESPACE);
         tinyxml2::XMLElement* root = output.NewElement("SliderSetInfo");
         output.InsertEndChild(root);
-        root->InsertEndChild(outfit_of(first)->DeepClone(&output));
-        root->InsertEndChild(outfit_of(second)->DeepClone(&output));
+        root->InsertEndChild(outfit_of(inputs.first)->DeepClone(&output));
+        root->InsertEndChild(outfit_of(inputs.second)->DeepClone(&output));
         output.SaveFile(output_path(sliders).c_str());
     });
 }
@@ -173,45 +178,33 @@ void WholeRun(benchmark::State& state) {
 void Load(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        Document first(true, tinyxml2::PRESERVE_WHITESPACE);
-        Document second(true, tinyxml2::PRESERVE_WHITESPACE);
-        load_or_skip(first, input_path(sliders, 1), state);
-        load_or_skip(second, input_path(sliders, 2), state);
+        Inputs inputs(sliders, state);
+        benchmark::DoNotOptimize(inputs);
     }
     report(state);
 }
 
-// The stages after loading share two loaded documents, loaded once.
-struct Loaded {
-    Document first{true, tinyxml2::PRESERVE_WHITESPACE};
-    Document second{true, tinyxml2::PRESERVE_WHITESPACE};
-};
-
 void Find(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
-    Loaded loaded;
-    load_or_skip(loaded.first, input_path(sliders, 1), state);
-    load_or_skip(loaded.second, input_path(sliders, 2), state);
+    Inputs inputs(sliders, state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(find_outfit(loaded.first, "Outfit 1", "1", 1));
-        benchmark::DoNotOptimize(find_outfit(loaded.second, "Outfit 2", "2", 2));
+        benchmark::DoNotOptimize(find_outfit(inputs.first, "Outfit 1", "1", 1));
+        benchmark::DoNotOptimize(find_outfit(inputs.second, "Outfit 2", "2", 2));
     }
     report(state);
 }
 
 void Merge(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
-    Loaded loaded;
-    load_or_skip(loaded.first, input_path(sliders, 1), state);
-    load_or_skip(loaded.second, input_path(sliders, 2), state);
+    Inputs inputs(sliders, state);
     for (auto _ : state) {
         Document output(true, tinyxml2::PRESERVE_WHITESPACE);
         tinyxml2::XMLElement* root = output.NewElement("SliderSetInfo");
         output.InsertEndChild(root);
         tinyxml2::XMLElement* set = output.NewElement("SliderSet");
         root->InsertEndChild(set);
-        merge_slider_set(*outfit_of(loaded.first), output, *set);
-        merge_slider_set(*outfit_of(loaded.second), output, *set);
+        merge_slider_set(*outfit_of(inputs.first), output, *set);
+        merge_slider_set(*outfit_of(inputs.second), output, *set);
     }
     report(state);
 }
@@ -220,12 +213,10 @@ void Build(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
     const std::string output = output_path(sliders);
     const RunSettings settings = settings_for(sliders, output);
-    Loaded loaded;
-    load_or_skip(loaded.first, input_path(sliders, 1), state);
-    load_or_skip(loaded.second, input_path(sliders, 2), state);
+    Inputs inputs(sliders, state);
     QuietStdout quiet;
     for (auto _ : state) {
-        build_output_project(*outfit_of(loaded.first), *outfit_of(loaded.second), settings);
+        build_output_project(*outfit_of(inputs.first), *outfit_of(inputs.second), settings);
     }
     report(state);
 }
