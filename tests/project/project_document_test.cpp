@@ -8,7 +8,6 @@
 namespace {
 
 using test_support::parse_project;
-using test_support::read_file;
 using test_support::write_file;
 
 std::string nested_elements(int depth) {
