@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Makes the built tool meet failures for real and checks that each ends with
 # its message and status, nothing on standard error, and every file on disk
-# as it was: a disk that fills half way through the save, a rename, flush or
-# close that fails, and standard input that is closed or one endless word.
+# as it was: a disk that fills half way through the save, a write, flush,
+# sync, close or rename of the temporary file that fails, and standard input
+# that is closed or one endless word. Also checks the order in which the save
+# syncs, closes and renames, and that a folder that cannot be synced does not
+# fail a save.
 #
 #   run_faults.sh TOOL INJECTOR_LIBRARY
 set -u
@@ -85,12 +88,41 @@ else
     echo "skipped [$label]: mounting is not allowed here"
 fi
 
-for operation in rename fflush fclose; do
-    start "$operation fails"
-    run_in "$work" merged.osp env QUORVEL_FAIL="$operation" LD_PRELOAD="$injector" \
+# inject [VARIABLE=VALUE...]: the command prefix that preloads the injector.
+inject() {
+    echo env "$@" LD_PRELOAD="$injector" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-    expect_failed_save "$work"
+}
+
+# Each operation of the save fails on the temporary file alone, once over an
+# old output file and once where there is none.
+for operation in fwrite fflush fsync fclose rename; do
+    for over in "an old file" "a new file"; do
+        start "$operation of the temporary file fails, saving over $over"
+        [ "$over" = "a new file" ] && rm "$work/merged.osp" && snapshot "$work"
+        run_in "$work" merged.osp $(inject QUORVEL_FAIL="$operation" QUORVEL_PATH='merged.osp.*.tmp')
+        expect_failed_save "$work"
+    done
 done
+
+start "the folder refuses to be synced after the rename"
+run_in "$work" merged.osp $(inject QUORVEL_FAIL=fsync QUORVEL_PATH=.)
+[ "$status" = 0 ] && [ "${stdout##*$'\n'}" = "Success" ] && [ -z "$stderr" ] ||
+    fail "status $status, last line '${stdout##*$'\n'}', stderr '$stderr'"
+cmp -s "$work/merged.osp" "$pristine/merged.osp" && fail "the old file was not replaced"
+
+# The new file is on the disk before it takes the old one's place, and the
+# rename is on the disk before the run says Success.
+start "the save syncs the file, then renames it, then syncs the folder"
+run_in "$work" merged.osp $(inject QUORVEL_TRACE="$scratch/trace")
+sed -E 's/\.[0-9a-f]{16}\.tmp/.X.tmp/g' "$scratch/trace" |
+    grep -E '(merged\.osp|^open \.$|^fsync \.$)' >"$scratch/saved"
+printf '%s\n' "fopen a merged.osp" "fclose merged.osp" "fopen w merged.osp.X.tmp" \
+    "fflush merged.osp.X.tmp" "fsync merged.osp.X.tmp" "fclose merged.osp.X.tmp" \
+    "rename merged.osp.X.tmp merged.osp" "open ." "fsync ." >"$scratch/expected"
+diff "$scratch/expected" "$scratch/saved" >/dev/null ||
+    fail "the save's file operations differ: $(diff "$scratch/expected" "$scratch/saved")"
+[ "$status" = 0 ] || fail "exit status $status"
 
 start "the same save without a fault succeeds"
 run_in "$work" merged.osp

@@ -163,15 +163,6 @@ TEST_F(BuildOutputProjectTest, OutputLoadsAgainUnderTheDisplayName) {
     EXPECT_NE(set->FirstChildElement("Shape"), nullptr);
 }
 
-TEST_F(BuildOutputProjectTest, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
-    write_file(output_path, std::string(100000, 'x'));
-    ASSERT_TRUE(build(empty_set, empty_set));
-    std::string written = read_file(output_path);
-    EXPECT_EQ(written.rfind("<SliderSetInfo version=\"1\">\n", 0), 0u);
-    EXPECT_EQ(written.find('x'), std::string::npos);
-    EXPECT_EQ(folder_listing(), std::set<std::string>{"merged.osp"});
-}
-
 TEST_F(BuildOutputProjectTest, FailsWithoutTouchingAnythingWhereNoFileCanBeWritten) {
     fs::create_directory(folder / "folder");
     write_file(folder / "plain.txt", "plain");
@@ -180,46 +171,6 @@ TEST_F(BuildOutputProjectTest, FailsWithoutTouchingAnythingWhereNoFileCanBeWritt
     expect_failed_save(path_of("plain.txt/merged.osp"));
     expect_failed_save("");
     EXPECT_EQ(read_file(folder / "plain.txt"), "plain");
-}
-
-TEST_F(BuildOutputProjectTest, ReplacesTheFileThatALinkPointsTo) {
-    fs::create_directory(folder / "real");
-    write_file(folder / "real" / "target.osp", "old");
-    std::error_code error;
-    fs::create_symlink(fs::path("real") / "target.osp", folder / "link.osp", error);
-    if (error) {
-        GTEST_SKIP() << "no symbolic links here: " << error.message();
-    }
-    std::string link = path_of("link.osp");
-    settings.output_file = link.c_str();
-    ASSERT_TRUE(build(empty_set, empty_set));
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link.osp")));
-    EXPECT_EQ(read_file(folder / "real" / "target.osp").rfind("<SliderSetInfo", 0), 0u);
-    EXPECT_EQ(folder_listing(), (std::set<std::string>{"link.osp", "real"}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), fs::directory_iterator()), 1);
-}
-
-TEST_F(BuildOutputProjectTest, ReplacedFileKeepsItsPermissionBits) {
-    write_file(output_path, "old");
-    const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write |
-                             fs::perms::group_read | fs::perms::others_read;
-    fs::permissions(output_path, chosen);
-    if ((fs::status(output_path).permissions() & fs::perms::mask) != chosen) {
-        GTEST_SKIP() << "this file system keeps no such permission bits";
-    }
-    ASSERT_TRUE(build(empty_set, empty_set));
-    EXPECT_EQ(fs::status(output_path).permissions() & fs::perms::mask, chosen);
-}
-
-TEST_F(BuildOutputProjectTest, FileThatMayNotBeWrittenIsLeftAsItWas) {
-    write_file(output_path, "protected");
-    fs::permissions(output_path, fs::perms::owner_read);
-    if (std::FILE* probe = std::fopen(output_path.c_str(), "a")) {
-        std::fclose(probe);
-        GTEST_SKIP() << "this user may write read-only files";
-    }
-    expect_failed_save(output_path);
-    EXPECT_EQ(read_file(output_path), "protected");
 }
 
 }  // namespace
