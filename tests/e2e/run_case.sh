@@ -15,10 +15,16 @@
 #   out/        the files the run writes or replaces (optional); every other
 #               file must come out as it went in, and no other file may appear
 #   variants/   (optional) folders that each make a run of their own: a
-#               variant's `args` and `stdin` replace the case's, its `in/` is
-#               laid over the case's
+#               variant's `args`, `stdin`, `stdout` and `status` replace the
+#               case's, its `in/` is laid over the case's
+#   umask       (optional) the file mode creation mask the tool runs under,
+#               in octal
+#   modes       (optional) lines "MODE PATH", MODE in octal: PATH is given
+#               MODE before the run where it exists, and must have MODE after
+#               it (not checked for a Windows build)
+#   stdin-unread  (optional) the tool must leave all of standard input unread
 #   not-on-windows  (optional) why the case cannot hold for a Windows build
-# Standard error must stay empty.
+# Standard error must stay empty, and /dev/null must still be a device.
 #
 # QUORVEL_E2E_LAUNCHER, when set, is put in front of TOOL (for example
 # "wine"). QUORVEL_E2E_WINDOWS=1 expects what a Windows build gives: CR LF
@@ -52,6 +58,12 @@ run_variant() {
     mkdir -p "$work" "$expected/tree"
     [ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$work/"
     [ -n "$variant" ] && [ -d "$variant/in" ] && cp -a "$variant/in/." "$work/"
+    local mode path
+    if [ -f "$case_dir/modes" ] && [ "$windows" != 1 ]; then
+        while read -r mode path; do
+            [ -e "$work/$path" ] && chmod "$mode" "$work/$path"
+        done <"$case_dir/modes"
+    fi
     if [ -f "$case_dir/repo-files" ]; then
         while IFS= read -r file; do
             [ -n "$file" ] && cp -a "$repo/$file" "$work/"
@@ -65,7 +77,10 @@ run_variant() {
             [ "$windows" = 1 ] && to_crlf "$expected/tree/$written"
         done < <(cd "$case_dir/out" && find . -type f -print0)
     fi
-    cp "$case_dir/stdout" "$expected/stdout"
+    local stdout_file=$case_dir/stdout status_file=$case_dir/status
+    [ -n "$variant" ] && [ -f "$variant/stdout" ] && stdout_file=$variant/stdout
+    [ -n "$variant" ] && [ -f "$variant/status" ] && status_file=$variant/status
+    cp "$stdout_file" "$expected/stdout"
     [ "$windows" = 1 ] && to_crlf "$expected/stdout"
 
     local stdin_file=$case_dir/stdin
@@ -77,9 +92,17 @@ run_variant() {
     local args=()
     mapfile -t args <"$args_file"
 
-    (cd "$work" && exec $launcher "$tool" "${args[@]}") \
-        <"$stdin_file" >"$scratch/$label/stdout" 2>"$scratch/$label/stderr"
+    local mask
+    mask=$(cat "$case_dir/umask" 2>/dev/null || umask)
+
+    # Standard input through a descriptor of the runner's own, which shares
+    # the tool's read position: what the tool leaves unread is read after it.
+    exec 3<"$stdin_file"
+    (cd "$work" && umask "$mask" && exec $launcher "$tool" "${args[@]}") \
+        <&3 3<&- >"$scratch/$label/stdout" 2>"$scratch/$label/stderr"
     local status=$?
+    cat <&3 >"$scratch/$label/unread"
+    exec 3<&-
 
     local ok=1
     if ! cmp -s "$expected/stdout" "$scratch/$label/stdout"; then
@@ -87,8 +110,26 @@ run_variant() {
         diff "$expected/stdout" "$scratch/$label/stdout" | head -n 40
         ok=0
     fi
-    if [ "$status" != "$(cat "$case_dir/status")" ]; then
-        echo "[$label] exit status $status, expected $(cat "$case_dir/status")"
+    if [ "$status" != "$(cat "$status_file")" ]; then
+        echo "[$label] exit status $status, expected $(cat "$status_file")"
+        ok=0
+    fi
+    if [ -f "$case_dir/stdin-unread" ] && ! cmp -s "$stdin_file" "$scratch/$label/unread"; then
+        echo "[$label] standard input was read; left unread: '$(head -c 80 "$scratch/$label/unread")'"
+        ok=0
+    fi
+    if [ -f "$case_dir/modes" ] && [ "$windows" != 1 ]; then
+        local actual
+        while read -r mode path; do
+            actual=$(stat -c %a "$work/$path" 2>/dev/null)
+            if [ -z "$actual" ] || [ "$((8#$actual))" != "$((8#$mode))" ]; then
+                echo "[$label] $path has mode ${actual:-(none)}, expected $mode"
+                ok=0
+            fi
+        done <"$case_dir/modes"
+    fi
+    if [ ! -c /dev/null ]; then
+        echo "[$label] /dev/null is no longer a device"
         ok=0
     fi
     if [ -s "$scratch/$label/stderr" ]; then

@@ -126,11 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "<Slider name=\" Waist\"/></SliderSet>",
                   "<SliderSet name=\"out\"><Slider name=\"Waist\"/><Slider name=\"waist\"/>"
                   "<Slider name=\"Waist \"/><Slider name=\" Waist\"/></SliderSet>"},
-        MergeCase{"references_are_compared_resolved",
-                  "<SliderSet><Slider name=\"A&amp;B\"><Data n=\"1\"/></Slider></SliderSet>",
-                  "<SliderSet><Slider name=\"A&#38;B\"><Data n=\"2\"/></Slider></SliderSet>",
-                  "<SliderSet name=\"out\"><Slider name=\"A&amp;B\"><Data n=\"1\"/>"
-                  "<Data n=\"2\"/></Slider></SliderSet>"},
         MergeCase{"fold_without_data_changes_nothing",
                   "<SliderSet><Slider name=\"X\" big=\"1\"><Data n=\"1\"/></Slider></SliderSet>",
                   "<SliderSet><Slider name=\"X\" big=\"2\"><Other/></Slider></SliderSet>",

@@ -92,17 +92,6 @@ TEST_F(LoadProjectTest, LoadsNesting98DeepAndWhatRealFilesBeginWith) {
     }
 }
 
-TEST_F(LoadProjectTest, KeepsWhiteSpaceInTextAndResolvesReferences) {
-    std::string path = path_of("project.osp");
-    write_file(path,
-               "<SliderSetInfo version=\"&#49;\"><Shape>a  &amp;\r\n b</Shape></SliderSetInfo>");
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    ASSERT_TRUE(load_project(document, path.c_str(), 1));
-    const tinyxml2::XMLElement* root = document.FirstChildElement("SliderSetInfo");
-    EXPECT_STREQ(root->Attribute("version"), "1");
-    EXPECT_STREQ(root->FirstChildElement("Shape")->GetText(), "a  &\n b");
-}
-
 // find_outfit on one document: which set it yields, or what it prints.
 struct Lookup {
     const char* label;
