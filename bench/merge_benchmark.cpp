@@ -2,7 +2,7 @@
 // against:
 //   IdealFloor   TinyXML-2 loads both files and prints both into one file
 //   DesignFloor  load both, deep-copy both sets into a new document, save it
-//   WholeRun     load_project twice, find_outfit twice, build_output_project
+//   WholeRun     load_source_outfits (both loads and lookups), build_output_project
 //   Load, Find, Merge, Build   the stages of a run on their own
 // Each reports its time per slider of the two outfits; the floors and the
 // whole run also report the peak resident memory of one iteration, run in a
@@ -146,32 +146,33 @@ void DesignFloor(benchmark::State& state) {
     });
 }
 
-RunSettings settings_for(int sliders, const std::string& output) {
-    static std::vector<std::string> kept;  // the paths outlive the settings
-    kept.push_back(input_path(sliders, 1));
-    const char* osp_1 = kept.back().c_str();
-    kept.push_back(input_path(sliders, 2));
-    const char* osp_2 = kept.back().c_str();
-    return RunSettings{osp_1,        "Outfit 1",     osp_2,    "Outfit 2",
-                       "merged.nif", output.c_str(), "Merged", "meshes\\merged",
-                       "merged",     "Merged"};
-}
+// The paths of a size's run, owned here for as long as its settings are used.
+struct RunPaths {
+    explicit RunPaths(int sliders)
+        : osp_1(input_path(sliders, 1)),
+          osp_2(input_path(sliders, 2)),
+          output(output_path(sliders)) {}
+
+    RunSettings settings() const {
+        return RunSettings{osp_1.c_str(), "Outfit 1",     osp_2.c_str(),    "Outfit 2",
+                           "merged.nif",  output.c_str(), "Merged",         "meshes\\merged",
+                           "merged",      "Merged"};
+    }
+
+    std::string osp_1, osp_2, output;
+};
 
 void WholeRun(benchmark::State& state) {
-    const int sliders = static_cast<int>(state.range(0));
-    const std::string output = output_path(sliders);
-    const RunSettings settings = settings_for(sliders, output);
+    const RunPaths paths(static_cast<int>(state.range(0)));
+    const RunSettings settings = paths.settings();
     QuietStdout quiet;
     measure(state, [&] {
-        Document first(true, tinyxml2::PRESERVE_WHITESPACE);
-        Document second(true, tinyxml2::PRESERVE_WHITESPACE);
-        if (!load_project(first, settings.osp_1, 1) || !load_project(second, settings.osp_2, 2)) {
+        SourceOutfits sources;
+        if (!load_source_outfits(sources, settings)) {
             state.SkipWithError("cannot load the inputs");
             return;
         }
-        const tinyxml2::XMLElement* set_1 = find_outfit(first, "Outfit 1", settings.osp_1, 1);
-        const tinyxml2::XMLElement* set_2 = find_outfit(second, "Outfit 2", settings.osp_2, 2);
-        build_output_project(*set_1, *set_2, settings);
+        build_output_project(*sources.set_1, *sources.set_2, settings);
     });
 }
 
@@ -211,8 +212,8 @@ void Merge(benchmark::State& state) {
 
 void Build(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
-    const std::string output = output_path(sliders);
-    const RunSettings settings = settings_for(sliders, output);
+    const RunPaths paths(sliders);
+    const RunSettings settings = paths.settings();
     Inputs inputs(sliders, state);
     QuietStdout quiet;
     for (auto _ : state) {

@@ -95,22 +95,10 @@ int run_tool(int argc, const char* const* argv) {
         return 0;
     }
 
-    tinyxml2::XMLDocument project_1(true, tinyxml2::PRESERVE_WHITESPACE);
-    tinyxml2::XMLDocument project_2(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!load_project(project_1, settings.osp_1, 1) ||
-        !load_project(project_2, settings.osp_2, 2)) {
-        return 1;
-    }
-    const tinyxml2::XMLElement* source_set_1 =
-        find_outfit(project_1, settings.outfit_1, settings.osp_1, 1);
-    if (source_set_1 == nullptr) {
-        return 1;
-    }
-    const tinyxml2::XMLElement* source_set_2 =
-        find_outfit(project_2, settings.outfit_2, settings.osp_2, 2);
-    if (source_set_2 == nullptr) {
+    SourceOutfits outfits;
+    if (!load_source_outfits(outfits, settings)) {
         return 1;
     }
     // A failed save is status 1 too, so that a script sees it.
-    return build_output_project(*source_set_1, *source_set_2, settings) ? 0 : 1;
+    return build_output_project(*outfits.set_1, *outfits.set_2, settings) ? 0 : 1;
 }

@@ -49,6 +49,22 @@ const tinyxml2::XMLElement* find_outfit(const tinyxml2::XMLDocument& document,
                                         const char* outfit_name, const char* path,
                                         int input_number);
 
+// The two outfits of a run, each borrowed from the project document it was
+// found in. The documents are made as every project document is: entity
+// references resolved, white space in text kept.
+struct SourceOutfits {
+    tinyxml2::XMLDocument project_1{true, tinyxml2::PRESERVE_WHITESPACE};
+    tinyxml2::XMLDocument project_2{true, tinyxml2::PRESERVE_WHITESPACE};
+    const tinyxml2::XMLElement* set_1 = nullptr;
+    const tinyxml2::XMLElement* set_2 = nullptr;
+};
+
+// Loads `settings.osp_1` and then `settings.osp_2` into `outfits`, then finds
+// `settings.outfit_1` in the first and `settings.outfit_2` in the second:
+// both files are loaded before either is examined.
+// @return false after the message of the first failure; true with both sets.
+bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings);
+
 // Copies the Shape and Slider children of `source_set` into `output_set`, a
 // SliderSet of `output_document`: each shape in front of everything the output
 // set holds, each slider at its end unless the output set already holds a

@@ -48,3 +48,16 @@ const tinyxml2::XMLElement* find_outfit(const tinyxml2::XMLDocument& document,
                 input_number, path);
     return nullptr;
 }
+
+bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings) {
+    if (!load_project(outfits.project_1, settings.osp_1, 1) ||
+        !load_project(outfits.project_2, settings.osp_2, 2)) {
+        return false;
+    }
+    outfits.set_1 = find_outfit(outfits.project_1, settings.outfit_1, settings.osp_1, 1);
+    if (outfits.set_1 == nullptr) {
+        return false;
+    }
+    outfits.set_2 = find_outfit(outfits.project_2, settings.outfit_2, settings.osp_2, 2);
+    return outfits.set_2 != nullptr;
+}

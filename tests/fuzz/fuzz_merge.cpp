@@ -35,14 +35,17 @@ const Scratch& scratch() {
         fs::path folder =
             fs::temp_directory_path() / ("quorvel-fuzz-" + std::to_string(std::random_device()()));
         fs::create_directories(folder);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(scratch().folder, ignored);
-        });
         return Scratch{folder, (folder / "1.osp").string(), (folder / "2.osp").string(),
                        (folder / "merged.osp").string()};
     }();
     return paths;
+}
+
+// Registered once the scratch paths exist, so that it runs before they are
+// destroyed at exit.
+void remove_scratch() {
+    std::error_code ignored;
+    fs::remove_all(scratch().folder, ignored);
 }
 
 void write_whole(const std::string& path, std::string_view bytes) {
@@ -104,6 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::abort();
     }
     scratch();
+    std::atexit(remove_scratch);
     return 0;
 }
 
@@ -124,25 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_whole(paths.osp_2, osp_2);
     std::remove(paths.output.c_str());
 
-    tinyxml2::XMLDocument project_1(true, tinyxml2::PRESERVE_WHITESPACE);
-    tinyxml2::XMLDocument project_2(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!load_project(project_1, paths.osp_1.c_str(), 1) ||
-        !load_project(project_2, paths.osp_2.c_str(), 2)) {
-        return 0;
-    }
-    const tinyxml2::XMLElement* set_1 =
-        find_outfit(project_1, outfit_1.c_str(), paths.osp_1.c_str(), 1);
-    const tinyxml2::XMLElement* set_2 =
-        set_1 == nullptr ? nullptr
-                         : find_outfit(project_2, outfit_2.c_str(), paths.osp_2.c_str(), 2);
-    if (set_2 == nullptr) {
-        return 0;
-    }
     RunSettings settings{paths.osp_1.c_str(), outfit_1.c_str(), paths.osp_2.c_str(),
                          outfit_2.c_str(),    "mesh.nif",       paths.output.c_str(),
                          "data & folder",     "meshes\\out",    "out",
                          display_name};
-    check(build_output_project(*set_1, *set_2, settings));
-    check_written_project(count_children(*set_1, "Shape") + count_children(*set_2, "Shape"));
+    SourceOutfits sources;
+    if (!load_source_outfits(sources, settings)) {
+        return 0;
+    }
+    check(build_output_project(*sources.set_1, *sources.set_2, settings));
+    check_written_project(count_children(*sources.set_1, "Shape") +
+                          count_children(*sources.set_2, "Shape"));
     return 0;
 }

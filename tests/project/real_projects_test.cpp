@@ -78,6 +78,21 @@ void add_source(const tinyxml2::XMLElement& source_set, Expected& expected) {
     }
 }
 
+// The names of the outfits in `file`, in document order: none for a file
+// without a SliderSetInfo root.
+std::vector<std::string> outfit_names(const fs::path& file) {
+    tinyxml2::XMLDocument project(true, tinyxml2::PRESERVE_WHITESPACE);
+    std::vector<std::string> names;
+    EXPECT_EQ(project.LoadFile(file.string().c_str()), tinyxml2::XML_SUCCESS) << file;
+    const tinyxml2::XMLElement* root = project.FirstChildElement("SliderSetInfo");
+    for (const tinyxml2::XMLElement* set = root == nullptr ? nullptr
+                                                           : root->FirstChildElement("SliderSet");
+         set != nullptr; set = set->NextSiblingElement("SliderSet")) {
+        names.push_back(set->Attribute("name"));
+    }
+    return names;
+}
+
 class RealProjectsTest : public test_support::ScratchFolderTest {
 protected:
     void SetUp() override {
@@ -88,52 +103,60 @@ protected:
         }
     }
 
-    // Merges the first outfit of each file and checks the reloaded output.
-    void merge_and_check(const fs::path& file_1, const fs::path& file_2) {
-        SCOPED_TRACE(file_1.filename().string() + " + " + file_2.filename().string());
-        tinyxml2::XMLDocument project_1(true, tinyxml2::PRESERVE_WHITESPACE);
-        tinyxml2::XMLDocument project_2(true, tinyxml2::PRESERVE_WHITESPACE);
-        ASSERT_TRUE(load_project(project_1, file_1.string().c_str(), 1));
-        ASSERT_TRUE(load_project(project_2, file_2.string().c_str(), 2));
-        const tinyxml2::XMLElement* set_1 = first_outfit(project_1, file_1);
-        const tinyxml2::XMLElement* set_2 = first_outfit(project_2, file_2);
-        if (set_1 == nullptr || set_2 == nullptr) {
+    // Merges the first outfit of each file; a file without outfits (a
+    // template whose root is a bare SliderSet) is refused with its message.
+    void merge_first_outfits(const fs::path& file_1, const fs::path& file_2) {
+        std::vector<std::string> names_1 = outfit_names(file_1);
+        std::vector<std::string> names_2 = outfit_names(file_2);
+        if (names_1.empty() || names_2.empty()) {
+            expect_refused(names_1.empty() ? file_1 : file_2);
             return;
         }
+        merge_and_check(file_1, names_1.front(), file_2, names_2.front());
+    }
+
+    // Merges the two outfits as a run does and checks the reloaded output.
+    void merge_and_check(const fs::path& file_1, const std::string& outfit_1,
+                         const fs::path& file_2, const std::string& outfit_2) {
+        SCOPED_TRACE(file_1.filename().string() + " (" + outfit_1 + ") + " +
+                     file_2.filename().string() + " (" + outfit_2 + ")");
+        std::string path_1 = file_1.string();
+        std::string path_2 = file_2.string();
         std::string output = path_of("merged.osp");
-        RunSettings settings{
-            "1.osp",        "1",      "2.osp",          "2",      "Merged.nif",
-            output.c_str(), "Merged", "meshes\\merged", "merged", "Merged & Co. – Ärmel"};
+        RunSettings settings{path_1.c_str(),  outfit_1.c_str(), path_2.c_str(),
+                             outfit_2.c_str(), "Merged.nif",     output.c_str(),
+                             "Merged",         "meshes\\merged", "merged",
+                             "Merged & Co. – Ärmel"};
+        SourceOutfits sources;
         ::testing::internal::CaptureStdout();
-        bool saved = build_output_project(*set_1, *set_2, settings);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Success\n");
+        bool found = load_source_outfits(sources, settings);
+        bool saved = found && build_output_project(*sources.set_1, *sources.set_2, settings);
+        std::string printed = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(found) << printed;
+        EXPECT_EQ(printed, "Success\n");
         ASSERT_TRUE(saved);
 
         Expected expected;
-        add_source(*set_1, expected);
-        add_source(*set_2, expected);
-        tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
-        ASSERT_TRUE(load_project(reloaded, output.c_str(), 1));
-        const tinyxml2::XMLElement* merged =
-            find_outfit(reloaded, settings.display_name, output.c_str(), 1);
-        ASSERT_NE(merged, nullptr);
-        check_merged(*merged, expected);
+        add_source(*sources.set_1, expected);
+        add_source(*sources.set_2, expected);
+        RunSettings reload = settings;
+        reload.osp_1 = reload.osp_2 = output.c_str();
+        reload.outfit_1 = reload.outfit_2 = settings.display_name;
+        SourceOutfits merged;
+        ASSERT_TRUE(load_source_outfits(merged, reload));
+        check_merged(*merged.set_1, expected);
     }
 
-    const tinyxml2::XMLElement* first_outfit(const tinyxml2::XMLDocument& project,
-                                             const fs::path& file) {
-        const tinyxml2::XMLElement* root = project.FirstChildElement("SliderSetInfo");
-        if (root == nullptr) {
-            // A template whose root is a bare SliderSet.
-            ::testing::internal::CaptureStdout();
-            EXPECT_EQ(find_outfit(project, "", file.string().c_str(), 1), nullptr);
-            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No SliderSetInfo tag in osp_1\n");
-            return nullptr;
-        }
-        const char* name = root->FirstChildElement("SliderSet")->Attribute("name");
-        const tinyxml2::XMLElement* set = find_outfit(project, name, file.string().c_str(), 1);
-        EXPECT_EQ(set, root->FirstChildElement("SliderSet"));
-        return set;
+    // A file without a SliderSetInfo root is refused, as the first input.
+    void expect_refused(const fs::path& file) {
+        std::string path = file.string();
+        std::string output = path_of("merged.osp");
+        RunSettings settings{path.c_str(), "", path.c_str(), "", "Merged.nif", output.c_str(),
+                             "Merged",     "meshes", "merged", "Merged"};
+        SourceOutfits sources;
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(load_source_outfits(sources, settings));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No SliderSetInfo tag in osp_1\n");
     }
 
     static void check_merged(const tinyxml2::XMLElement& merged, const Expected& expected) {
@@ -170,13 +193,13 @@ protected:
 
 TEST_F(RealProjectsTest, EachFileMergedWithTheNextHoldsWhatBothHeld) {
     for (std::size_t i = 0; i < files.size(); ++i) {
-        merge_and_check(files[i], files[(i + 1) % files.size()]);
+        merge_first_outfits(files[i], files[(i + 1) % files.size()]);
     }
 }
 
 TEST_F(RealProjectsTest, EachFileMergedWithItselfFoldsEverySlider) {
     for (const fs::path& file : files) {
-        merge_and_check(file, file);
+        merge_first_outfits(file, file);
     }
 }
 
