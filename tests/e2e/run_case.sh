@@ -24,6 +24,9 @@
 #               it (not checked for a Windows build)
 #   stdin-unread  (optional) the tool must leave all of standard input unread
 #   not-on-windows  (optional) why the case cannot hold for a Windows build
+#   needs-root, needs-unprivileged-user  (optional) why the case holds only
+#               for that kind of user; for the other it is skipped, with exit
+#               status 77 (tests/e2e/run_as_nobody.sh runs the latter as root)
 # Standard error must stay empty, and /dev/null must still be a device.
 #
 # QUORVEL_E2E_LAUNCHER, when set, is put in front of TOOL (for example
@@ -39,6 +42,14 @@ launcher=${QUORVEL_E2E_LAUNCHER:-}
 windows=${QUORVEL_E2E_WINDOWS:-0}
 if [ "$windows" = 1 ] && [ -f "$case_dir/not-on-windows" ]; then
     cat "$case_dir/not-on-windows"
+    exit 77
+fi
+if [ "$(id -u)" = 0 ] && [ -f "$case_dir/needs-unprivileged-user" ]; then
+    cat "$case_dir/needs-unprivileged-user"
+    exit 77
+fi
+if [ "$(id -u)" != 0 ] && [ -f "$case_dir/needs-root" ]; then
+    cat "$case_dir/needs-root"
     exit 77
 fi
 

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs, as the unprivileged user nobody, the tests that a root run skips
+# because root may write any file: the unit tests named *MayNotWrite* and
+# the end-to-end cases marked needs-unprivileged-user. CI runs as root, so
+# this is how those tests run on every submission. Run as any other user it
+# has nothing to add, and exits with status 77 (skipped).
+#
+#   run_as_nobody.sh UNIT_TESTS TOOL
+set -u
+
+unit_tests=$1
+tool=$2
+here=$(cd "$(dirname "$0")" && pwd)
+cases=$here/../e2e/cases
+
+if [ "$(id -u)" != 0 ]; then
+    echo "not root: the ordinary run covers these tests as $(id -un)"
+    exit 77
+fi
+if command -v setpriv >/dev/null; then
+    as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --)
+elif command -v runuser >/dev/null; then
+    as_nobody=(runuser -u nobody --)
+else
+    echo "neither setpriv nor runuser (util-linux) is installed"
+    exit 1
+fi
+
+# Everything nobody runs is copied where nobody may read it: the build and
+# the clone may be in root's home.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-nobody.XXXXXX") || exit 2
+trap 'rm -rf "$scratch"' EXIT
+chmod 755 "$scratch"
+mkdir -p "$scratch/tmp" "$scratch/e2e/cases"
+chown nobody "$scratch/tmp"
+cp "$unit_tests" "$scratch/unit_tests"
+cp "$tool" "$scratch/quorvel"
+cp "$here/../e2e/run_case.sh" "$scratch/e2e/"
+chmod -R a+rX "$scratch"
+run() {
+    "${as_nobody[@]}" env -i PATH="$PATH" TMPDIR="$scratch/tmp" HOME="$scratch/tmp" \
+        ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} "$@"
+}
+
+failures=0
+output=$(run "$scratch/unit_tests" --gtest_filter='*MayNotWrite*' 2>&1)
+status=$?
+if [ "$status" != 0 ] || ! grep -q '^\[  PASSED  \] [1-9]' <<<"$output" ||
+    grep -q '^\[  SKIPPED \]' <<<"$output"; then
+    echo "FAILED as nobody: unit tests *MayNotWrite* (status $status)"
+    echo "$output" | tail -n 30
+    failures=$((failures + 1))
+else
+    echo "passed as nobody: $(grep '^\[  PASSED  \]' <<<"$output")"
+fi
+
+ran=0
+for marker in "$cases"/*/needs-unprivileged-user; do
+    [ -f "$marker" ] || continue
+    name=$(basename "$(dirname "$marker")")
+    cp -a "$cases/$name" "$scratch/e2e/cases/"
+    chmod -R a+rX "$scratch/e2e/cases/$name"
+    if output=$(run bash "$scratch/e2e/run_case.sh" "$scratch/quorvel" "$scratch/e2e/cases/$name" 2>&1); then
+        echo "passed as nobody: e2e.$name"
+    else
+        printf 'FAILED as nobody: e2e.%s\n%s\n' "$name" "$output"
+        failures=$((failures + 1))
+    fi
+    ran=$((ran + 1))
+done
+[ "$ran" -gt 0 ] || { echo "no case is marked needs-unprivileged-user"; failures=$((failures + 1)); }
+
+[ "$failures" = 0 ]
