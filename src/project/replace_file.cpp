@@ -196,18 +196,18 @@ void BufferedFilePrinter::Write(const char* data, std::size_t size) {
 void BufferedFilePrinter::Putc(char c) { Write(&c, 1); }
 
 void BufferedFilePrinter::Print(const char* format, ...) {
-    std::va_list arguments;
+    va_list arguments;
     va_start(arguments, format);
-    std::va_list again;
-    va_copy(again, arguments);
     int length = std::vsnprintf(nullptr, 0, format, arguments);
     va_end(arguments);
-    if (length > 0) {
-        std::vector<char> text(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        Write(text.data(), static_cast<std::size_t>(length));
+    if (length <= 0) {
+        return;
     }
-    va_end(again);
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    va_start(arguments, format);
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    va_end(arguments);
+    Write(text.data(), static_cast<std::size_t>(length));
 }
 
 bool save_document(tinyxml2::XMLDocument& document, const char* path) {

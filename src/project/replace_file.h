@@ -29,7 +29,7 @@ public:
     // Where the new content goes, opened in text mode so that line ends are
     // the platform's; null when the path is refused or no temporary file could
     // be made.
-    std::FILE* stream() const { return file_; }
+    [[nodiscard]] std::FILE* stream() const { return file_; }
 
     // Flushes the content, syncs it to the disk and closes it, gives it the
     // old file's permissions and renames it over the old file; then syncs the
@@ -38,7 +38,7 @@ public:
     // @return true when the new content is in place; false, with the old file
     // as it was, when a write, the flush, the sync, the close, the permissions
     // or the rename failed, or when there was no stream.
-    bool commit();
+    [[nodiscard]] bool commit();
 
 private:
     std::FILE* file_ = nullptr;
