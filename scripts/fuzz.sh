@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz target with clang and libFuzzer, TinyXML-2 compiled in from
 # Debian's source package so that its parser is instrumented too, and runs it
-# for SECONDS (default 60) on a corpus made from the seeds, the end-to-end
+# for SECONDS (default 60) on every core, on a corpus made from the seeds, the end-to-end
 # fixtures and, where present, the real project files beside the repository.
 #
 #   scripts/fuzz.sh [SECONDS]
@@ -21,6 +21,7 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build-fuzz --parallel "$(nproc)" --target quorvel_fuzz
 
 corpus=build-fuzz/corpus
+rm -rf build-fuzz/artifacts
 mkdir -p "$corpus" build-fuzz/artifacts
 cp tests/fuzz/seeds/* "$corpus/"
 find tests/fuzz/regressions -type f ! -name 'README*' -exec cp {} "$corpus/" \;
@@ -44,9 +45,24 @@ if [ -d "$real" ]; then
     done
 fi
 
-# Scratch files of runs that the engine ends stay in the build folder.
-export TMPDIR=$PWD/build-fuzz/tmp
-mkdir -p "$TMPDIR"
-build-fuzz/tests/fuzz/quorvel_fuzz "$corpus" -dict=tests/fuzz/osp.dict \
+# The runs' scratch files go to a folder of this script's own, in memory
+# where the machine has /dev/shm: every merge syncs its output to the disk,
+# which a disk makes the slowest step of an input.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    TMPDIR=$(mktemp -d /dev/shm/quorvel-fuzz.XXXXXX)
+else
+    TMPDIR=$(mktemp -d "$PWD/build-fuzz/tmp.XXXXXX")
+fi
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
+# One worker per core (libFuzzer's fork mode), so that the time given tries
+# as many times more inputs; a crash in any worker stops the run.
+build-fuzz/tests/fuzz/quorvel_fuzz "$corpus" -dict=tests/fuzz/osp.dict -fork="$(nproc)" \
     -max_total_time="$seconds" -max_len=65536 -timeout=10 -print_final_stats=1 \
     -artifact_prefix=build-fuzz/artifacts/
+
+# Fork mode sets aside a seed that crashes, with no error: any artifact fails.
+if [ -n "$(ls -A build-fuzz/artifacts)" ]; then
+    echo "findings in build-fuzz/artifacts/: $(ls build-fuzz/artifacts | tr '\n' ' ')"
+    exit 1
+fi
