@@ -31,6 +31,7 @@ seed() {
     { printf '%s\n%s\n' "$2" "$3"; cat "$4"; printf '\n%%%%\n'; cat "$5"; } >"$corpus/$1"
 }
 for case_dir in tests/e2e/cases/*/; do
+    [ -f "$case_dir/args" ] || continue
     mapfile -t args <"$case_dir/args"
     [ "${#args[@]}" -eq 10 ] || continue
     osp_1=$case_dir/in/${args[0]} osp_2=$case_dir/in/${args[2]}

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "project/project.h"
 
@@ -48,6 +49,37 @@ bool is_white_space(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool is_blank(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (!is_white_space(static_cast<unsigned char>(*text))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// BodySlide makes a string of the text of DataFolder, SourceFile, OutputPath
+// and OutputFile when the outfit is selected, and a missing text is a null
+// pointer there: it fails at every start from then on. The XML library keeps
+// no text of white space alone, so that is missing too. Prints one line for
+// each such setting, in argument order.
+// @return true when none is blank.
+bool check_header_settings(const RunSettings& settings) {
+    const std::pair<const char*, const char*> header_settings[] = {
+        {"source_file", settings.source_file},
+        {"data_folder", settings.data_folder},
+        {"output_path", settings.output_path},
+        {"output_name", settings.output_name}};
+    bool usable = true;
+    for (const auto& [name, value] : header_settings) {
+        if (is_blank(value)) {
+            std::printf("%s must not be empty\n", name);
+            usable = false;
+        }
+    }
+    return usable;
+}
+
 // Reads one word from standard input, skipping white space before it over as
 // many lines as come. The word has room for six characters: a longer one
 // reads as the empty word, and reading stops at its seventh character, so an
@@ -84,6 +116,9 @@ int run_tool(int argc, const char* const* argv) {
     const RunSettings settings{argv[1], argv[2], argv[3], argv[4], argv[5],
                                argv[6], argv[7], argv[8], argv[9], argv[10]};
     echo_settings(settings);
+    if (!check_header_settings(settings)) {
+        return 1;
+    }
     std::printf(
         "Output file \"%s\" will be written to. Type 'yes' to proceed, anything else will "
         "abort.\n",

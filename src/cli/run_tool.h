@@ -6,8 +6,9 @@
 // name too), asking on standard input for confirmation first. Every message
 // goes to standard output.
 // @return the exit status: 0 for a merged project or a declined run, 1 for a
-// wrong argument count, an input that does not load or hold the outfit, and a
-// failed save.
+// wrong argument count, an empty (or white-space) source_file, data_folder,
+// output_path or output_name, which is refused before standard input is read,
+// an input that does not load or hold the outfit, and a failed save.
 int run_tool(int argc, const char* const* argv);
 
 #endif  // QUORVEL_CLI_RUN_TOOL_H

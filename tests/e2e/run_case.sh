@@ -4,7 +4,8 @@
 #
 #   run_case.sh TOOL CASE_FOLDER
 #
-# A case folder holds:
+# A case folder holds (args, stdout and status may come from each variant
+# instead):
 #   args        the arguments, one per line (an empty line is an empty argument)
 #   stdin       standard input (optional; empty input when absent)
 #   stdout      the expected standard output
