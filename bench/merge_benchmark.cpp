@@ -204,8 +204,8 @@ void Merge(benchmark::State& state) {
         output.InsertEndChild(root);
         tinyxml2::XMLElement* set = output.NewElement("SliderSet");
         root->InsertEndChild(set);
-        merge_slider_set(*outfit_of(inputs.first), output, *set);
-        merge_slider_set(*outfit_of(inputs.second), output, *set);
+        merge_slider_set(*outfit_of(inputs.first), output, *set, true);
+        merge_slider_set(*outfit_of(inputs.second), output, *set, true);
     }
     report(state);
 }

@@ -77,8 +77,21 @@ void append_data_entries(const tinyxml2::XMLElement& source_slider,
     }
 }
 
+// A slider of an outfit built without weights keeps its value in `default`;
+// one of a weighted outfit, in `small` and `big`, which BodySlide reads alone
+// there. BodySlide's own writer gives such a slider small and big of its
+// default when it saves it for a weighted outfit; so does this, keeping
+// `default`.
+void give_weighted_values(const tinyxml2::XMLElement& source_slider,
+                          tinyxml2::XMLElement& copy) {
+    if (const char* value = source_slider.Attribute("default")) {
+        copy.SetAttribute("small", value);
+        copy.SetAttribute("big", value);
+    }
+}
+
 void fold_slider(const tinyxml2::XMLElement& source_slider, tinyxml2::XMLDocument& output_document,
-                 tinyxml2::XMLElement& output_set, SliderIndex& index) {
+                 tinyxml2::XMLElement& output_set, SliderIndex& index, bool convert_to_weighted) {
     SliderSlot* free_slot = nullptr;
     std::size_t hash = 0;
     if (const char* name = source_slider.Attribute("name")) {
@@ -91,6 +104,9 @@ void fold_slider(const tinyxml2::XMLElement& source_slider, tinyxml2::XMLDocumen
         free_slot = &slot;
     }
     auto* copy = static_cast<tinyxml2::XMLElement*>(source_slider.DeepClone(&output_document));
+    if (convert_to_weighted) {
+        give_weighted_values(source_slider, *copy);
+    }
     output_set.InsertEndChild(copy);
     if (free_slot != nullptr) {
         *free_slot = SliderSlot{hash, copy->Attribute("name"), copy};
@@ -100,7 +116,8 @@ void fold_slider(const tinyxml2::XMLElement& source_slider, tinyxml2::XMLDocumen
 }  // namespace
 
 void merge_slider_set(const tinyxml2::XMLElement& source_set,
-                      tinyxml2::XMLDocument& output_document, tinyxml2::XMLElement& output_set) {
+                      tinyxml2::XMLDocument& output_document, tinyxml2::XMLElement& output_set,
+                      bool output_generates_weights) {
     // The library refuses to attach a node of another document, so a copy
     // made here could otherwise vanish without a trace.
     if (output_set.GetDocument() != &output_document) {
@@ -108,6 +125,7 @@ void merge_slider_set(const tinyxml2::XMLElement& source_set,
         std::exit(1);
     }
     SliderIndex index = index_output_sliders(output_set, source_set);
+    const bool convert_to_weighted = output_generates_weights && !generates_weights(source_set);
     // Comments and text between children are passed over, not taken as the
     // end of the set: whatever follows them is merged like the rest.
     for (const tinyxml2::XMLElement* child = source_set.FirstChildElement(); child != nullptr;
@@ -116,7 +134,7 @@ void merge_slider_set(const tinyxml2::XMLElement& source_set,
         if (std::strcmp(element_name, "Shape") == 0) {
             output_set.InsertFirstChild(child->DeepClone(&output_document));
         } else if (std::strcmp(element_name, "Slider") == 0) {
-            fold_slider(*child, output_document, output_set, index);
+            fold_slider(*child, output_document, output_set, index, convert_to_weighted);
         }
     }
 }

@@ -26,14 +26,19 @@ bool build_output_project(const tinyxml2::XMLElement& source_set_1,
     output_set->SetAttribute("name", settings.display_name);
     root->InsertEndChild(output_set);
 
-    merge_slider_set(source_set_1, output_document, *output_set);
-    merge_slider_set(source_set_2, output_document, *output_set);
+    // BodySlide reads a slider's values from `default` in an outfit built
+    // without weights and from `small` and `big` in a weighted one: the output
+    // is built without weights only when both outfits were, and otherwise the
+    // merge gives the sliders of a non-weighted outfit `small` and `big`.
+    const bool weighted = generates_weights(source_set_1) || generates_weights(source_set_2);
+    merge_slider_set(source_set_1, output_document, *output_set, weighted);
+    merge_slider_set(source_set_2, output_document, *output_set, weighted);
 
     // Each goes in front of the last, so the set begins DataFolder,
     // SourceFile, OutputPath, OutputFile.
     tinyxml2::XMLElement* output_file =
         new_text_element(output_document, "OutputFile", settings.output_name);
-    output_file->SetAttribute("GenWeights", "true");
+    output_file->SetAttribute("GenWeights", weighted ? "true" : "false");
     output_set->InsertFirstChild(output_file);
     output_set->InsertFirstChild(
         new_text_element(output_document, "OutputPath", settings.output_path));

@@ -65,19 +65,31 @@ struct SourceOutfits {
 // @return false after the message of the first failure; true with both sets.
 bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings);
 
+// Whether BodySlide builds the outfit of `set` as a pair of meshes of two
+// weights (_0 and _1): the GenWeights attribute of its OutputFile, read as
+// BodySlide reads it, as a TinyXML-2 bool ("false", "False", "FALSE" and "0"
+// are false); true for a set without OutputFile or GenWeights, or with a
+// value that does not read as a bool.
+bool generates_weights(const tinyxml2::XMLElement& set);
+
 // Copies the Shape and Slider children of `source_set` into `output_set`, a
 // SliderSet of `output_document`: each shape in front of everything the output
 // set holds, each slider at its end unless the output set already holds a
 // slider of that name, which then receives copies of the source slider's Data
 // children. A slider without a name is always appended as one of its own.
+// When the output generates weights and `source_set` does not, a slider
+// copied whole that carries `default` also gets `small` and `big` of that
+// value, as BodySlide writes such a slider for a weighted outfit.
 // `source_set` is only read. Prints "fatal error" and exits the process with
 // status 1 when `output_set` does not belong to `output_document`.
 void merge_slider_set(const tinyxml2::XMLElement& source_set,
-                      tinyxml2::XMLDocument& output_document, tinyxml2::XMLElement& output_set);
+                      tinyxml2::XMLDocument& output_document, tinyxml2::XMLElement& output_set,
+                      bool output_generates_weights);
 
 // Builds the merged project from both source sets and the run settings and
 // writes it to `settings.output_file`, replacing that file only with a
-// complete one. Prints "Success" or "Error writing file".
+// complete one. The output generates weights (GenWeights "true") unless
+// neither source set does ("false"). Prints "Success" or "Error writing file".
 // @return true when the file was written.
 bool build_output_project(const tinyxml2::XMLElement& source_set_1,
                           const tinyxml2::XMLElement& source_set_2, const RunSettings& settings);

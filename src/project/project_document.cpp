@@ -61,3 +61,8 @@ bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings) {
     outfits.set_2 = find_outfit(outfits.project_2, settings.outfit_2, settings.osp_2, 2);
     return outfits.set_2 != nullptr;
 }
+
+bool generates_weights(const tinyxml2::XMLElement& set) {
+    const tinyxml2::XMLElement* output_file = set.FirstChildElement("OutputFile");
+    return output_file == nullptr || output_file->BoolAttribute("GenWeights", true);
+}

@@ -8,7 +8,8 @@
 // Invariants, checked on every input: no crash and no sanitizer report, and
 // when both outfits are found the save succeeds, and the written file loads
 // again, holds the merged outfit under its display name, begins with the four
-// header elements and holds as many shapes as both source sets together.
+// header elements, holds as many shapes as both source sets together and is
+// weighted unless neither source set is.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +80,14 @@ void check(bool invariant) {
     }
 }
 
-void check_written_project(int expected_shapes) {
+// Whether BodySlide builds the outfit as a weighted pair, as its loader reads
+// GenWeights: a TinyXML-2 bool, true where absent.
+bool is_weighted(const tinyxml2::XMLElement& set) {
+    const tinyxml2::XMLElement* output_file = set.FirstChildElement("OutputFile");
+    return output_file == nullptr || output_file->BoolAttribute("GenWeights", true);
+}
+
+void check_written_project(int expected_shapes, bool expected_weighted) {
     const char* output = scratch().output.c_str();
     tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
     check(load_project(reloaded, output, 1));
@@ -92,6 +100,7 @@ void check_written_project(int expected_shapes) {
         child = child->NextSiblingElement();
     }
     check(count_children(*merged, "Shape") == expected_shapes);
+    check(is_weighted(*merged) == expected_weighted);
 }
 
 }  // namespace
@@ -137,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(build_output_project(*sources.set_1, *sources.set_2, settings));
-    check_written_project(count_children(*sources.set_1, "Shape") +
-                          count_children(*sources.set_2, "Shape"));
+    check_written_project(
+        count_children(*sources.set_1, "Shape") + count_children(*sources.set_2, "Shape"),
+        is_weighted(*sources.set_1) || is_weighted(*sources.set_2));
     return 0;
 }

@@ -24,11 +24,13 @@ struct OutputProject {
 
 // Merges each source set given, in order, into one output set.
 std::string merged(std::initializer_list<const char*> source_sets,
-                   const char* output_set_xml = "<SliderSet name=\"out\"/>") {
+                   const char* output_set_xml = "<SliderSet name=\"out\"/>",
+                   bool output_generates_weights = true) {
     OutputProject output(output_set_xml);
     for (const char* source_xml : source_sets) {
         auto source = parse_project(source_xml);
-        merge_slider_set(*source->FirstChildElement(), output.document, *output.set);
+        merge_slider_set(*source->FirstChildElement(), output.document, *output.set,
+                         output_generates_weights);
     }
     return print_compact(*output.set);
 }
@@ -38,6 +40,7 @@ struct MergeCase {
     const char* source_1;
     const char* source_2;  // null: a single merge
     const char* expected_output_set;
+    bool output_generates_weights = true;
 };
 
 // Names the case in test reports instead of dumping its bytes.
@@ -47,8 +50,12 @@ class MergeSliderSetTest : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergeSliderSetTest, GivesTheOutputSet) {
     const MergeCase& merge = GetParam();
-    std::string output = merge.source_2 == nullptr ? merged({merge.source_1})
-                                                   : merged({merge.source_1, merge.source_2});
+    const char* const empty_output_set = "<SliderSet name=\"out\"/>";
+    std::string output =
+        merge.source_2 == nullptr
+            ? merged({merge.source_1}, empty_output_set, merge.output_generates_weights)
+            : merged({merge.source_1, merge.source_2}, empty_output_set,
+                     merge.output_generates_weights);
     EXPECT_EQ(output, merge.expected_output_set);
 }
 
@@ -152,6 +159,92 @@ INSTANTIATE_TEST_SUITE_P(
                   "</Slider><Slider big=\"3\"><Data n=\"3\"/></Slider></SliderSet>"}),
     [](const ::testing::TestParamInfo<MergeCase>& info) { return info.param.label; });
 
+// A non-weighted outfit (GenWeights false) keeps slider values in `default`;
+// a weighted one, in `small` and `big`.
+const char* const non_weighted_set =
+    "<SliderSet><OutputFile GenWeights=\"false\">o</OutputFile>"
+    "<Slider name=\"X\" invert=\"true\" default=\"100\"><Data n=\"x1\"/></Slider>"
+    "<Slider name=\"Y\" small=\"5\" default=\"7\"/><Slider name=\"Z\" invert=\"false\"/>"
+    "</SliderSet>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Weights, MergeSliderSetTest,
+    ::testing::Values(
+        MergeCase{"non_weighted_sliders_get_small_and_big_in_a_weighted_output", non_weighted_set,
+                  nullptr,
+                  "<SliderSet name=\"out\"><Slider name=\"X\" invert=\"true\" default=\"100\" "
+                  "small=\"100\" big=\"100\"><Data n=\"x1\"/></Slider><Slider name=\"Y\" "
+                  "small=\"7\" default=\"7\" big=\"7\"/><Slider name=\"Z\" invert=\"false\"/>"
+                  "</SliderSet>"},
+        MergeCase{"non_weighted_sliders_stay_as_they_are_in_a_non_weighted_output",
+                  non_weighted_set, nullptr,
+                  "<SliderSet name=\"out\"><Slider name=\"X\" invert=\"true\" default=\"100\">"
+                  "<Data n=\"x1\"/></Slider><Slider name=\"Y\" small=\"5\" default=\"7\"/>"
+                  "<Slider name=\"Z\" invert=\"false\"/></SliderSet>",
+                  false},
+        MergeCase{"weighted_sliders_keep_a_default_they_carry",
+                  "<SliderSet><OutputFile GenWeights=\"true\"/><Slider name=\"X\" small=\"0\" "
+                  "big=\"100\" default=\"50\"/></SliderSet>",
+                  nullptr,
+                  "<SliderSet name=\"out\"><Slider name=\"X\" small=\"0\" big=\"100\" "
+                  "default=\"50\"/></SliderSet>"},
+        MergeCase{"a_folded_slider_keeps_the_weighted_first_outfits_values",
+                  "<SliderSet><Slider name=\"X\" small=\"0\" big=\"100\"><Data n=\"w\"/>"
+                  "</Slider></SliderSet>",
+                  non_weighted_set,
+                  "<SliderSet name=\"out\"><Slider name=\"X\" small=\"0\" big=\"100\">"
+                  "<Data n=\"w\"/><Data n=\"x1\"/></Slider><Slider name=\"Y\" small=\"7\" "
+                  "default=\"7\" big=\"7\"/><Slider name=\"Z\" invert=\"false\"/></SliderSet>"},
+        MergeCase{"a_folded_slider_keeps_the_non_weighted_first_outfits_values_converted",
+                  non_weighted_set,
+                  "<SliderSet><Slider name=\"X\" small=\"0\" big=\"20\"><Data n=\"w\"/>"
+                  "</Slider></SliderSet>",
+                  "<SliderSet name=\"out\"><Slider name=\"X\" invert=\"true\" default=\"100\" "
+                  "small=\"100\" big=\"100\"><Data n=\"x1\"/><Data n=\"w\"/></Slider>"
+                  "<Slider name=\"Y\" small=\"7\" default=\"7\" big=\"7\"/>"
+                  "<Slider name=\"Z\" invert=\"false\"/></SliderSet>"}),
+    [](const ::testing::TestParamInfo<MergeCase>& info) { return info.param.label; });
+
+// GenWeights as BodySlide reads it: TinyXML-2's bool, true where it is absent
+// or does not read as a bool.
+struct WeightsCase {
+    const char* label;
+    const char* set;
+    bool generates_weights;
+};
+
+void PrintTo(const WeightsCase& value, std::ostream* out) { *out << value.label; }
+
+class GeneratesWeightsTest : public ::testing::TestWithParam<WeightsCase> {};
+
+TEST_P(GeneratesWeightsTest, ReadsGenWeightsAsBodySlideDoes) {
+    auto document = parse_project(GetParam().set);
+    EXPECT_EQ(generates_weights(*document->FirstChildElement()), GetParam().generates_weights);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GenWeights, GeneratesWeightsTest,
+    ::testing::Values(
+        WeightsCase{"false", "<SliderSet><OutputFile GenWeights=\"false\"/></SliderSet>", false},
+        WeightsCase{"False", "<SliderSet><OutputFile GenWeights=\"False\"/></SliderSet>", false},
+        WeightsCase{"FALSE", "<SliderSet><OutputFile GenWeights=\"FALSE\"/></SliderSet>", false},
+        WeightsCase{"zero", "<SliderSet><OutputFile GenWeights=\"0\"/></SliderSet>", false},
+        WeightsCase{"true", "<SliderSet><OutputFile GenWeights=\"true\"/></SliderSet>", true},
+        WeightsCase{"one", "<SliderSet><OutputFile GenWeights=\"1\"/></SliderSet>", true},
+        WeightsCase{"no_is_not_a_bool", "<SliderSet><OutputFile GenWeights=\"no\"/></SliderSet>",
+                    true},
+        WeightsCase{"empty", "<SliderSet><OutputFile GenWeights=\"\"/></SliderSet>", true},
+        WeightsCase{"without_the_attribute", "<SliderSet><OutputFile>o</OutputFile></SliderSet>",
+                    true},
+        WeightsCase{"without_output_file", "<SliderSet><Slider name=\"X\" default=\"1\"/></SliderSet>",
+                    true},
+        WeightsCase{"the_first_output_file_counts",
+                    "<SliderSet><OutputFile/><OutputFile GenWeights=\"false\"/></SliderSet>", true},
+        WeightsCase{"an_output_file_below_another_child_does_not_count",
+                    "<SliderSet><Group><OutputFile GenWeights=\"false\"/></Group></SliderSet>",
+                    true}),
+    [](const ::testing::TestParamInfo<WeightsCase>& info) { return info.param.label; });
+
 TEST(MergeSliderSetIntoFilledSetTest, FoldsIntoTheFirstOutputSliderOfTheName) {
     std::string output =
         merged({"<SliderSet><Slider name=\"X\"><Data n=\"new\"/></Slider><Slider><Data n=\"u\"/>"
@@ -172,7 +265,7 @@ TEST(MergeSliderSetOwnershipTest, CopiesOutliveTheSourceWhichStaysUnchanged) {
     {
         auto source = parse_project(source_xml);
         std::string before = print_compact(*source);
-        merge_slider_set(*source->FirstChildElement(), output.document, *output.set);
+        merge_slider_set(*source->FirstChildElement(), output.document, *output.set, true);
         EXPECT_EQ(print_compact(*source), before);
     }
     EXPECT_EQ(print_compact(*output.set),
@@ -190,7 +283,7 @@ TEST(MergeSliderSetDeathTest, OutputSetOfAnotherDocumentIsAFatalError) {
             if (std::freopen(stdout_path.c_str(), "w", stdout) == nullptr) {
                 std::_Exit(3);
             }
-            merge_slider_set(*source->FirstChildElement(), output.document, *other.set);
+            merge_slider_set(*source->FirstChildElement(), output.document, *other.set, true);
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(test_support::read_file(stdout_path), "fatal error\n");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,15 +38,45 @@ std::vector<std::string> printed_children(const tinyxml2::XMLElement& parent, co
     return printed;
 }
 
-// What a merged outfit must hold of its sources: every shape, one slider per
-// name with the attributes of the first of that name, and every Data entry
-// of every slider of that name, in source order.
-struct Expected {
-    std::vector<std::string> shapes;
-    std::vector<std::string> slider_names;
-    std::map<std::string, std::string> slider_start_tags;
-    std::map<std::string, std::vector<std::string>> slider_data;
+// Whether BodySlide builds the outfit as a weighted pair: as its loader reads
+// GenWeights, a TinyXML-2 bool that is true where absent.
+bool is_weighted(const tinyxml2::XMLElement& set) {
+    const tinyxml2::XMLElement* output_file = set.FirstChildElement("OutputFile");
+    return output_file == nullptr || output_file->BoolAttribute("GenWeights", true);
+}
+
+// A slider's settings as BodySlide's loader takes them: its values from
+// `small` and `big` in a weighted outfit and from `default`, for both, in one
+// built without weights; every other attribute as it stands.
+struct SliderSettings {
+    std::string other_attributes;
+    float small = 0;
+    float big = 0;
+
+    bool operator==(const SliderSettings& other) const {
+        return other_attributes == other.other_attributes && small == other.small &&
+               big == other.big;
+    }
 };
+
+std::ostream& operator<<(std::ostream& out, const SliderSettings& settings) {
+    return out << settings.other_attributes << " small " << settings.small << " big "
+               << settings.big;
+}
+
+SliderSettings settings_of(const tinyxml2::XMLElement& slider, bool weighted) {
+    SliderSettings settings;
+    for (const tinyxml2::XMLAttribute* attribute = slider.FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+        std::string name = attribute->Name();
+        if (name != "small" && name != "big") {
+            settings.other_attributes += " " + name + "=" + attribute->Value();
+        }
+    }
+    settings.small = slider.FloatAttribute(weighted ? "small" : "default");
+    settings.big = slider.FloatAttribute(weighted ? "big" : "default");
+    return settings;
+}
 
 std::string name_of(const tinyxml2::XMLElement& slider) {
     const char* name = slider.Attribute("name");
@@ -62,14 +93,36 @@ std::string start_tag(const tinyxml2::XMLElement& element) {
     return tag;
 }
 
+// The first slider of a name, which gives the merged slider its settings.
+struct FirstSlider {
+    std::string start_tag;
+    SliderSettings settings;
+    bool weighted;  // its outfit's rule
+};
+
+// What a merged outfit must hold of its sources: every shape, one slider per
+// name with the settings of the first of that name, and every Data entry of
+// every slider of that name, in source order; and GenWeights "false" only
+// when neither outfit is weighted.
+struct Expected {
+    bool weighted = false;
+    std::vector<std::string> shapes;
+    std::vector<std::string> slider_names;
+    std::map<std::string, FirstSlider> first_sliders;
+    std::map<std::string, std::vector<std::string>> slider_data;
+};
+
 void add_source(const tinyxml2::XMLElement& source_set, Expected& expected) {
+    const bool weighted = is_weighted(source_set);
+    expected.weighted = expected.weighted || weighted;
     for (const std::string& shape : printed_children(source_set, "Shape")) {
         expected.shapes.push_back(shape);
     }
     for (const tinyxml2::XMLElement* slider = source_set.FirstChildElement("Slider");
          slider != nullptr; slider = slider->NextSiblingElement("Slider")) {
         std::string name = name_of(*slider);
-        if (expected.slider_start_tags.emplace(name, start_tag(*slider)).second) {
+        FirstSlider first{start_tag(*slider), settings_of(*slider, weighted), weighted};
+        if (expected.first_sliders.emplace(name, first).second) {
             expected.slider_names.push_back(name);
         }
         for (const std::string& data : printed_children(*slider, "Data")) {
@@ -167,6 +220,8 @@ protected:
             EXPECT_STREQ(child->Name(), name);
             child = child->NextSiblingElement();
         }
+        EXPECT_STREQ(merged.FirstChildElement("OutputFile")->Attribute("GenWeights"),
+                     expected.weighted ? "true" : "false");
         std::vector<std::string> shapes = printed_children(merged, "Shape");
         std::vector<std::string> expected_shapes = expected.shapes;
         std::sort(shapes.begin(), shapes.end());
@@ -178,7 +233,11 @@ protected:
              slider != nullptr; slider = slider->NextSiblingElement("Slider")) {
             std::string name = name_of(*slider);
             names.push_back(name);
-            EXPECT_EQ(start_tag(*slider), expected.slider_start_tags.at(name));
+            const FirstSlider& first = expected.first_sliders.at(name);
+            EXPECT_EQ(settings_of(*slider, expected.weighted), first.settings) << "slider " << name;
+            if (first.weighted == expected.weighted) {
+                EXPECT_EQ(start_tag(*slider), first.start_tag);
+            }
             auto data = expected.slider_data.find(name);
             EXPECT_EQ(printed_children(*slider, "Data"), data == expected.slider_data.end()
                                                              ? std::vector<std::string>{}
@@ -186,6 +245,16 @@ protected:
                 << "slider " << name;
         }
         EXPECT_EQ(names, expected.slider_names);
+    }
+
+    fs::path file_named(const char* name) const {
+        for (const fs::path& file : files) {
+            if (file.filename() == name) {
+                return file;
+            }
+        }
+        ADD_FAILURE() << "no " << name << " in " << QUORVEL_REAL_OSP_DIR;
+        return {};
     }
 
     std::vector<fs::path> files;
@@ -201,6 +270,32 @@ TEST_F(RealProjectsTest, EachFileMergedWithItselfFoldsEverySlider) {
     for (const fs::path& file : files) {
         merge_first_outfits(file, file);
     }
+}
+
+// Apron Damaged is built without weights, its sliders valued by `default`;
+// the Goma file holds one such set (1CBBE Goma Rings) among weighted ones.
+TEST_F(RealProjectsTest, ANonWeightedOutfitMergedWithEveryOutfitOfAFileInBothOrders) {
+    const fs::path apron = file_named("Apron Damaged.osp");
+    const fs::path goma = file_named("1CBBE_Goma_BikiniSet.osp");
+    std::vector<std::string> goma_outfits = outfit_names(goma);
+    ASSERT_NE(std::find(goma_outfits.begin(), goma_outfits.end(), "1CBBE Goma Rings"),
+              goma_outfits.end());
+    for (const std::string& outfit : goma_outfits) {
+        merge_and_check(apron, "Apron Damaged", goma, outfit);
+        merge_and_check(goma, outfit, apron, "Apron Damaged");
+    }
+}
+
+TEST_F(RealProjectsTest, TwoNonWeightedOutfitsStayNonWeightedWithTheirDefaults) {
+    const fs::path apron = file_named("Apron Damaged.osp");
+    merge_and_check(apron, "Apron Damaged", file_named("1CBBE_Goma_BikiniSet.osp"),
+                    "1CBBE Goma Rings");
+    const std::string written = test_support::read_file(path_of("merged.osp"));
+    EXPECT_NE(written.find("<OutputFile GenWeights=\"false\">merged</OutputFile>"),
+              std::string::npos);
+    EXPECT_NE(written.find("<Slider name=\"Breasts\" invert=\"true\" default=\"100\">"),
+              std::string::npos);
+    EXPECT_EQ(written.find(" small="), std::string::npos);
 }
 
 }  // namespace
