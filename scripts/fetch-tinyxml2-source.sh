@@ -25,7 +25,7 @@ if ! has_source_entries; then
         printf '%s\n' "$lines" | "${as_root[@]}" tee /etc/apt/sources.list.d/quorvel-deb-src.list >/dev/null
     fi
     # deb822 entries: each stanza of the release again with Types: deb-src.
-    for file in /etc/apt/sources.list.d/*.sources; do
+    stanzas=$(for file in /etc/apt/sources.list.d/*.sources; do
         [ -f "$file" ] && [ "$(basename "$file")" != quorvel-deb-src.sources ] || continue
         awk -v codename="$codename" '
             function flush() { if (stanza != "" && release) printf "%s\n", stanza; stanza = ""; release = 0 }
@@ -34,7 +34,10 @@ if ! has_source_entries; then
             /^Suites:/ && index($0, codename) { release = 1 }
             { stanza = stanza $0 "\n" }
             END { flush() }' "$file"
-    done | "${as_root[@]}" tee /etc/apt/sources.list.d/quorvel-deb-src.sources >/dev/null
+    done)
+    if [ -n "$stanzas" ]; then
+        printf '%s\n' "$stanzas" | "${as_root[@]}" tee /etc/apt/sources.list.d/quorvel-deb-src.sources >/dev/null
+    fi
     "${as_root[@]}" apt-get update -q
 fi
 

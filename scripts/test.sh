@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds quorvel with warnings as
-# errors and runs the whole test suite.
+# errors, in build-test/ (build/ is the release build that merge-example.sh
+# makes and cmake --install installs), and runs the whole test suite.
 set -eu
 cd "$(dirname "$0")/.."
 
 scripts/install-packages.sh cmake make g++ libtinyxml2-dev libgtest-dev libmimalloc-dev
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_TESTS=ON \
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_TESTS=ON \
     -DQUORVEL_WARNINGS_AS_ERRORS=ON
-cmake --build build --parallel "$(nproc)"
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+cmake --build build-test --parallel "$(nproc)"
+ctest --test-dir build-test --output-on-failure --parallel "$(nproc)"
