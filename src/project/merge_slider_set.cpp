@@ -77,11 +77,10 @@ void append_data_entries(const tinyxml2::XMLElement& source_slider,
     }
 }
 
-// A slider of an outfit built without weights keeps its value in `default`;
-// one of a weighted outfit, in `small` and `big`, which BodySlide reads alone
-// there. BodySlide's own writer gives such a slider small and big of its
-// default when it saves it for a weighted outfit; so does this, keeping
-// `default`.
+// BodySlide reads a slider's values from `default` in an outfit built without
+// weights, and only from `small` and `big` in a weighted one. Saving a slider
+// for a weighted outfit, its own writer gives it small and big; so does this,
+// both of the `default` value, which stays.
 void give_weighted_values(const tinyxml2::XMLElement& source_slider,
                           tinyxml2::XMLElement& copy) {
     if (const char* value = source_slider.Attribute("default")) {
