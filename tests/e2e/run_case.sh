@@ -27,7 +27,8 @@
 #   not-on-windows  (optional) why the case cannot hold for a Windows build
 #   needs-root, needs-unprivileged-user  (optional) why the case holds only
 #               for that kind of user; for the other it is skipped, with exit
-#               status 77 (tests/e2e/run_as_nobody.sh runs the latter as root)
+#               status 77 (tests/unprivileged/run_as_nobody.sh runs the latter as
+#               nobody when the suite runs as root)
 # Standard error must stay empty, and /dev/null must still be a device.
 #
 # QUORVEL_E2E_LAUNCHER, when set, is put in front of TOOL (for example
