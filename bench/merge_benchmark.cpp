@@ -154,9 +154,8 @@ struct RunPaths {
           output(output_path(sliders)) {}
 
     RunSettings settings() const {
-        return RunSettings{osp_1.c_str(), "Outfit 1",     osp_2.c_str(),    "Outfit 2",
-                           "merged.nif",  output.c_str(), "Merged",         "meshes\\merged",
-                           "merged",      "Merged"};
+        return RunSettings{osp_1.c_str(),  "Outfit 1", osp_2.c_str(),    "Outfit 2", "merged.nif",
+                           output.c_str(), "Merged",   "meshes\\merged", "merged",   "Merged"};
     }
 
     std::string osp_1, osp_2, output;

@@ -81,8 +81,7 @@ void append_data_entries(const tinyxml2::XMLElement& source_slider,
 // weights, and only from `small` and `big` in a weighted one. Saving a slider
 // for a weighted outfit, its own writer gives it small and big; so does this,
 // both of the `default` value, which stays.
-void give_weighted_values(const tinyxml2::XMLElement& source_slider,
-                          tinyxml2::XMLElement& copy) {
+void give_weighted_values(const tinyxml2::XMLElement& source_slider, tinyxml2::XMLElement& copy) {
     if (const char* value = source_slider.Attribute("default")) {
         copy.SetAttribute("small", value);
         copy.SetAttribute("big", value);

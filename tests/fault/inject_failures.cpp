@@ -109,7 +109,8 @@ void forget(Watched* file) {
 }  // namespace
 
 extern "C" std::FILE* fopen(const char* path, const char* mode) {
-    std::FILE* stream = next_definition<std::FILE* (*)(const char*, const char*)>("fopen")(path, mode);
+    std::FILE* stream =
+        next_definition<std::FILE* (*)(const char*, const char*)>("fopen")(path, mode);
     if (stream != nullptr && path_matches(path)) {
         watch(stream, fileno(stream), path);
         trace(std::string("fopen ") + mode + " " + path);

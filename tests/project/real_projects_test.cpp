@@ -176,10 +176,10 @@ protected:
         std::string path_1 = file_1.string();
         std::string path_2 = file_2.string();
         std::string output = path_of("merged.osp");
-        RunSettings settings{path_1.c_str(),  outfit_1.c_str(), path_2.c_str(),
-                             outfit_2.c_str(), "Merged.nif",     output.c_str(),
-                             "Merged",         "meshes\\merged", "merged",
-                             "Merged & Co. – Ärmel"};
+        RunSettings settings{
+            path_1.c_str(), outfit_1.c_str(),      path_2.c_str(), outfit_2.c_str(),
+            "Merged.nif",   output.c_str(),        "Merged",       "meshes\\merged",
+            "merged",       "Merged & Co. – Ärmel"};
         SourceOutfits sources;
         ::testing::internal::CaptureStdout();
         bool found = load_source_outfits(sources, settings);
@@ -204,8 +204,8 @@ protected:
     void expect_refused(const fs::path& file) {
         std::string path = file.string();
         std::string output = path_of("merged.osp");
-        RunSettings settings{path.c_str(), "", path.c_str(), "", "Merged.nif", output.c_str(),
-                             "Merged",     "meshes", "merged", "Merged"};
+        RunSettings settings{path.c_str(),   "",       path.c_str(), "",       "Merged.nif",
+                             output.c_str(), "Merged", "meshes",     "merged", "Merged"};
         SourceOutfits sources;
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(load_source_outfits(sources, settings));
