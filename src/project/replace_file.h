@@ -77,7 +77,7 @@ private:
     std::FILE* file_;
     bool failed_ = false;
     std::size_t used_ = 0;
-    char pending_[1 << 16];
+    char pending_[1 << 16]{};
 };
 
 // Writes `document` to `path` through a ReplacementFile and the buffered
