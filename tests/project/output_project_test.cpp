@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <set>
 #include <string>
 
