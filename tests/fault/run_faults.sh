@@ -88,11 +88,10 @@ else
     echo "skipped [$label]: mounting is not allowed here"
 fi
 
-# inject [VARIABLE=VALUE...]: the command prefix that preloads the injector.
-inject() {
-    echo env "$@" LD_PRELOAD="$injector" \
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-}
+# The command prefix that preloads the injector; the injector's own
+# VARIABLE=VALUE settings follow it.
+preload=(env LD_PRELOAD="$injector"
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 
 # Each operation of the save fails on the temporary file alone, once over an
 # old output file and once where there is none.
@@ -100,13 +99,14 @@ for operation in fwrite fflush fsync fclose rename; do
     for over in "an old file" "a new file"; do
         start "$operation of the temporary file fails, saving over $over"
         [ "$over" = "a new file" ] && rm "$work/merged.osp" && snapshot "$work"
-        run_in "$work" merged.osp $(inject QUORVEL_FAIL="$operation" QUORVEL_PATH='merged.osp.*.tmp')
+        run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL="$operation" \
+            QUORVEL_PATH='merged.osp.*.tmp'
         expect_failed_save "$work"
     done
 done
 
 start "the folder refuses to be synced after the rename"
-run_in "$work" merged.osp $(inject QUORVEL_FAIL=fsync QUORVEL_PATH=.)
+run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fsync QUORVEL_PATH=.
 [ "$status" = 0 ] && [ "${stdout##*$'\n'}" = "Success" ] && [ -z "$stderr" ] ||
     fail "status $status, last line '${stdout##*$'\n'}', stderr '$stderr'"
 cmp -s "$work/merged.osp" "$pristine/merged.osp" && fail "the old file was not replaced"
@@ -114,7 +114,7 @@ cmp -s "$work/merged.osp" "$pristine/merged.osp" && fail "the old file was not r
 # The new file is on the disk before it takes the old one's place, and the
 # rename is on the disk before the run says Success.
 start "the save syncs the file, then renames it, then syncs the folder"
-run_in "$work" merged.osp $(inject QUORVEL_TRACE="$scratch/trace")
+run_in "$work" merged.osp "${preload[@]}" QUORVEL_TRACE="$scratch/trace"
 sed -E 's/\.[0-9a-f]{16}\.tmp/.X.tmp/g' "$scratch/trace" |
     grep -E '(merged\.osp|^open \.$|^fsync \.$)' >"$scratch/saved"
 printf '%s\n' "fopen a merged.osp" "fclose merged.osp" "fopen w merged.osp.X.tmp" \
