@@ -19,10 +19,12 @@
 #include <string_view>
 
 #include "project/project.h"
+#include "support/bodyslide_loader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::bodyslide_builds_weights;
 
 const char* const display_name = "Fuzzed & \"merged\" <set>";
 
@@ -80,13 +82,6 @@ void check(bool invariant) {
     }
 }
 
-// Whether BodySlide builds the outfit as a weighted pair, as its loader reads
-// GenWeights: a TinyXML-2 bool, true where absent.
-bool is_weighted(const tinyxml2::XMLElement& set) {
-    const tinyxml2::XMLElement* output_file = set.FirstChildElement("OutputFile");
-    return output_file == nullptr || output_file->BoolAttribute("GenWeights", true);
-}
-
 void check_written_project(int expected_shapes, bool expected_weighted) {
     const char* output = scratch().output.c_str();
     tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
@@ -100,7 +95,7 @@ void check_written_project(int expected_shapes, bool expected_weighted) {
         child = child->NextSiblingElement();
     }
     check(count_children(*merged, "Shape") == expected_shapes);
-    check(is_weighted(*merged) == expected_weighted);
+    check(bodyslide_builds_weights(*merged) == expected_weighted);
 }
 
 }  // namespace
@@ -148,6 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(build_output_project(*sources.set_1, *sources.set_2, settings));
     check_written_project(
         count_children(*sources.set_1, "Shape") + count_children(*sources.set_2, "Shape"),
-        is_weighted(*sources.set_1) || is_weighted(*sources.set_2));
+        bodyslide_builds_weights(*sources.set_1) || bodyslide_builds_weights(*sources.set_2));
     return 0;
 }

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "project/project.h"
+#include "support/bodyslide_loader.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::bodyslide_builds_weights;
 using test_support::print_compact;
 
 std::vector<fs::path> real_project_files() {
@@ -36,13 +38,6 @@ std::vector<std::string> printed_children(const tinyxml2::XMLElement& parent, co
         printed.push_back(print_compact(*child));
     }
     return printed;
-}
-
-// Whether BodySlide builds the outfit as a weighted pair: as its loader reads
-// GenWeights, a TinyXML-2 bool that is true where absent.
-bool is_weighted(const tinyxml2::XMLElement& set) {
-    const tinyxml2::XMLElement* output_file = set.FirstChildElement("OutputFile");
-    return output_file == nullptr || output_file->BoolAttribute("GenWeights", true);
 }
 
 // A slider's settings as BodySlide's loader takes them: its values from
@@ -113,7 +108,7 @@ struct Expected {
 };
 
 void add_source(const tinyxml2::XMLElement& source_set, Expected& expected) {
-    const bool weighted = is_weighted(source_set);
+    const bool weighted = bodyslide_builds_weights(source_set);
     expected.weighted = expected.weighted || weighted;
     for (const std::string& shape : printed_children(source_set, "Shape")) {
         expected.shapes.push_back(shape);
