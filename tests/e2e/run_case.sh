@@ -4,20 +4,23 @@
 #
 #   run_case.sh TOOL CASE_FOLDER
 #
-# A case folder holds (args, stdout and status may come from each variant
-# instead):
+# A case folder holds:
 #   args        the arguments, one per line (an empty line is an empty argument)
 #   stdin       standard input (optional; empty input when absent)
 #   stdout      the expected standard output
+#   stderr      the expected standard error (optional; empty when absent)
 #   status      the expected exit status
 #   in/         the working folder before the run (optional)
 #   repo-files  files of the repository to copy into the working folder, one
 #               path per line, relative to the repository (optional)
 #   out/        the files the run writes or replaces (optional); every other
-#               file must come out as it went in, and no other file may appear
+#               file must come out as it went in, and no other file may appear.
+#               A file named .keep in it stands for nothing: it only keeps an
+#               out/ that expects no file in the repository
 #   variants/   (optional) folders that each make a run of their own: a
-#               variant's `args`, `stdin`, `stdout` and `status` replace the
-#               case's, its `in/` is laid over the case's
+#               variant's `args`, `stdin`, `stdout`, `stderr`, `status` and
+#               `out/` replace the case's, its `in/` is laid over the case's
+#               (a folder of its own may stand where the case has a file)
 #   umask       (optional) the file mode creation mask the tool runs under,
 #               in octal
 #   modes       (optional) lines "MODE PATH", MODE in octal: PATH is given
@@ -25,16 +28,24 @@
 #               it (not checked for a Windows build)
 #   stdin-unread  (optional) the tool must leave all of standard input unread
 #   not-on-windows  (optional) why the case cannot hold for a Windows build
+#   only-on-windows  (optional) why the case holds for a Windows build alone
 #   needs-root, needs-unprivileged-user  (optional) why the case holds only
 #               for that kind of user; for the other it is skipped, with exit
 #               status 77 (tests/unprivileged/run_as_nobody.sh runs the latter as
 #               nobody when the suite runs as root)
-# Standard error must stay empty, and /dev/null must still be a device.
+# /dev/null must still be a device after every run.
 #
 # QUORVEL_E2E_LAUNCHER, when set, is put in front of TOOL (for example
 # "wine"). QUORVEL_E2E_WINDOWS=1 expects what a Windows build gives: CR LF
-# line ends in standard output and in the files the run writes; cases that
-# hold a `not-on-windows` file are skipped, with exit status 77.
+# line ends in standard output and error and in the files the run writes;
+# cases that hold a `not-on-windows` file are skipped, with exit status 77,
+# and so are cases that hold an `only-on-windows` file without it.
+#
+# QUORVEL_E2E_BLESS=1 writes what the run gave back into the case instead of
+# comparing: its standard output, standard error, status and the files it
+# wrote, into the variant's own files where it has them or where its result
+# differs from a sibling's, else into the case's. Review the diff, then
+# commit it. Refused in CI and for a Windows build.
 set -u
 
 tool=$1
@@ -42,8 +53,17 @@ case_dir=$(cd "$2" && pwd)
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 launcher=${QUORVEL_E2E_LAUNCHER:-}
 windows=${QUORVEL_E2E_WINDOWS:-0}
+bless=${QUORVEL_E2E_BLESS:-0}
+if [ "$bless" = 1 ] && { [ -n "${CI:-}" ] || [ "$windows" = 1 ] || [ -n "$launcher" ]; }; then
+    echo "QUORVEL_E2E_BLESS is for a developer's native build, not for CI, Windows or a launcher"
+    exit 2
+fi
 if [ "$windows" = 1 ] && [ -f "$case_dir/not-on-windows" ]; then
     cat "$case_dir/not-on-windows"
+    exit 77
+fi
+if [ "$windows" != 1 ] && [ -f "$case_dir/only-on-windows" ]; then
+    cat "$case_dir/only-on-windows"
     exit 77
 fi
 if [ "$(id -u)" = 0 ] && [ -f "$case_dir/needs-unprivileged-user" ]; then
@@ -62,15 +82,126 @@ to_crlf() {
     sed 's/$/\r/' "$1" >"$1.crlf" && mv "$1.crlf" "$1"
 }
 
+# own_or_case VARIANT NAME: the variant's file or folder NAME where it has
+# one, else the case's (which may not exist either).
+own_or_case() {
+    if [ -n "$1" ] && [ -e "$1/$2" ]; then
+        echo "$1/$2"
+    else
+        echo "$case_dir/$2"
+    fi
+}
+
+# written_files BEFORE AFTER DESTINATION: copies into DESTINATION every file
+# (or link) of AFTER that BEFORE does not hold as it is.
+written_files() {
+    local before=$1 after=$2 destination=$3 path
+    mkdir -p "$destination"
+    while IFS= read -r -d '' path; do
+        path=${path#./}
+        if [ -L "$after/$path" ]; then
+            [ -L "$before/$path" ] && [ "$(readlink "$before/$path")" = "$(readlink "$after/$path")" ] &&
+                continue
+        elif [ -f "$before/$path" ] && [ ! -L "$before/$path" ] && cmp -s "$before/$path" "$after/$path"; then
+            continue
+        fi
+        mkdir -p "$destination/$(dirname "$path")"
+        cp -a "$after/$path" "$destination/$path"
+    done < <(cd "$after" && find . \( -type f -o -type l \) -print0)
+}
+
+# same_tree A B: whether the two folders hold the same files, .keep aside.
+same_tree() {
+    diff -r --no-dereference -x .keep "$1" "$2" >/dev/null 2>&1
+}
+
+# bless KIND: writes what the runs gave for KIND (stdout, stderr, status or
+# out) back into the case. A variant with a file of its own gets its result
+# there. The others share the case's: it keeps its content where one of them
+# gave that, else takes the first one's result, and each variant whose result
+# differs from it gets a file of its own. An empty standard error and an out/
+# without files are written as no file where that means the same.
+bless() {
+    local kind=$1 label variant shared=$case_dir/$1 actual destination
+    local -a sharing=()
+    for label in "${labels[@]}"; do
+        variant=${variant_of[$label]}
+        if [ -n "$variant" ] && [ -e "$variant/$kind" ]; then
+            bless_into "$kind" "$scratch/$label/actual/$kind" "$variant/$kind"
+        else
+            sharing+=("$label")
+        fi
+    done
+    [ "${#sharing[@]}" -gt 0 ] || return 0
+    local keep=
+    for label in "${sharing[@]}"; do
+        same_result "$kind" "$scratch/$label/actual/$kind" "$shared" && keep=1
+    done
+    if [ -z "$keep" ]; then
+        bless_into "$kind" "$scratch/${sharing[0]}/actual/$kind" "$shared"
+    fi
+    for label in "${sharing[@]}"; do
+        actual=$scratch/$label/actual/$kind
+        same_result "$kind" "$actual" "$shared" && continue
+        bless_into "$kind" "$actual" "${variant_of[$label]}/$kind"
+    done
+}
+
+# same_result KIND ACTUAL EXPECTED: whether ACTUAL is what EXPECTED (which
+# may not exist) stands for.
+same_result() {
+    case $1 in
+        out)
+            local expected=$3
+            [ -d "$expected" ] || expected=$scratch/no-files
+            same_tree "$2" "$expected" ;;
+        stderr) cmp -s "$2" "$([ -e "$3" ] && echo "$3" || echo /dev/null)" ;;
+        *) [ -e "$3" ] && cmp -s "$2" "$3" ;;
+    esac
+}
+
+# bless_into KIND ACTUAL DESTINATION
+bless_into() {
+    local kind=$1 actual=$2 destination=$3
+    same_result "$kind" "$actual" "$destination" && return 0
+    rm -rf "$destination"
+    local shared=$case_dir/$kind
+    local means_none=
+    case $kind in
+        out) [ -z "$(ls -A "$actual")" ] && means_none=1 ;;
+        stderr) [ -s "$actual" ] || means_none=1 ;;
+    esac
+    if [ -n "$means_none" ] && { [ "$destination" = "$shared" ] || same_result "$kind" "$actual" "$shared"; }; then
+        :
+    elif [ "$kind" = out ]; then
+        cp -a "$actual" "$destination"
+        # A variant that expects no file where the case expects some.
+        [ -n "$means_none" ] && touch "$destination/.keep"
+    else
+        cp "$actual" "$destination"
+    fi
+    echo "blessed ${destination#"$case_dir"/}"
+}
+
 failures=0
 
 # run_variant LABEL VARIANT_FOLDER (empty for the case itself)
 run_variant() {
     local label=$1 variant=$2
-    local work=$scratch/$label/work expected=$scratch/$label/expected
+    local work=$scratch/$label/work before=$scratch/$label/before expected=$scratch/$label/expected
     mkdir -p "$work" "$expected/tree"
     [ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$work/"
-    [ -n "$variant" ] && [ -d "$variant/in" ] && cp -a "$variant/in/." "$work/"
+    if [ -n "$variant" ] && [ -d "$variant/in" ]; then
+        local entry
+        for entry in "$variant/in"/* "$variant/in"/.[!.]*; do
+            [ -e "$entry" ] || [ -L "$entry" ] || continue
+            # A folder of the variant's in place of a file of the case's.
+            if [ -d "$entry" ] && [ ! -L "$entry" ] && [ ! -d "$work/${entry##*/}" ]; then
+                rm -f "$work/${entry##*/}"
+            fi
+        done
+        cp -a "$variant/in/." "$work/"
+    fi
     local mode path
     if [ -f "$case_dir/modes" ] && [ "$windows" != 1 ]; then
         while read -r mode path; do
@@ -83,27 +214,34 @@ run_variant() {
         done <"$case_dir/repo-files"
     fi
     cp -a "$work/." "$expected/tree/"
-    if [ -d "$case_dir/out" ]; then
+    cp -a "$work" "$before"
+    local out_dir
+    out_dir=$(own_or_case "$variant" out)
+    if [ -d "$out_dir" ]; then
         local written
         while IFS= read -r -d '' written; do
-            cp -a "$case_dir/out/$written" "$expected/tree/$written"
+            cp -a "$out_dir/$written" "$expected/tree/$written"
             [ "$windows" = 1 ] && to_crlf "$expected/tree/$written"
-        done < <(cd "$case_dir/out" && find . -type f -print0)
+        done < <(cd "$out_dir" && find . -type f ! -name .keep -print0)
     fi
-    local stdout_file=$case_dir/stdout status_file=$case_dir/status
-    [ -n "$variant" ] && [ -f "$variant/stdout" ] && stdout_file=$variant/stdout
-    [ -n "$variant" ] && [ -f "$variant/status" ] && status_file=$variant/status
-    cp "$stdout_file" "$expected/stdout"
-    [ "$windows" = 1 ] && to_crlf "$expected/stdout"
+    local stdout_file status_file stderr_file
+    stdout_file=$(own_or_case "$variant" stdout)
+    status_file=$(own_or_case "$variant" status)
+    stderr_file=$(own_or_case "$variant" stderr)
+    [ -f "$stderr_file" ] || stderr_file=/dev/null
+    cp "$stdout_file" "$expected/stdout" 2>/dev/null || : >"$expected/stdout"
+    cp "$stderr_file" "$expected/stderr"
+    if [ "$windows" = 1 ]; then
+        to_crlf "$expected/stdout"
+        to_crlf "$expected/stderr"
+    fi
 
-    local stdin_file=$case_dir/stdin
-    [ -n "$variant" ] && [ -f "$variant/stdin" ] && stdin_file=$variant/stdin
+    local stdin_file
+    stdin_file=$(own_or_case "$variant" stdin)
     [ -f "$stdin_file" ] || stdin_file=/dev/null
 
-    local args_file=$case_dir/args
-    [ -n "$variant" ] && [ -f "$variant/args" ] && args_file=$variant/args
     local args=()
-    mapfile -t args <"$args_file"
+    mapfile -t args <"$(own_or_case "$variant" args)"
 
     local mask
     mask=$(cat "$case_dir/umask" 2>/dev/null || umask)
@@ -111,21 +249,40 @@ run_variant() {
     # Standard input through a descriptor of the runner's own, which shares
     # the tool's read position: what the tool leaves unread is read after it.
     exec 3<"$stdin_file"
+    # shellcheck disable=SC2086 # the launcher is a command with its options
     (cd "$work" && umask "$mask" && exec $launcher "$tool" "${args[@]}") \
         <&3 3<&- >"$scratch/$label/stdout" 2>"$scratch/$label/stderr"
     local status=$?
     cat <&3 >"$scratch/$label/unread"
     exec 3<&-
+    echo "$status" >"$scratch/$label/status"
 
     local ok=1
-    if ! cmp -s "$expected/stdout" "$scratch/$label/stdout"; then
-        echo "[$label] standard output differs:"
-        diff "$expected/stdout" "$scratch/$label/stdout" | head -n 40
-        ok=0
-    fi
-    if [ "$status" != "$(cat "$status_file")" ]; then
-        echo "[$label] exit status $status, expected $(cat "$status_file")"
-        ok=0
+    if [ "$bless" = 1 ]; then
+        mkdir -p "$scratch/$label/actual"
+        cp "$scratch/$label/stdout" "$scratch/$label/stderr" "$scratch/$label/status" \
+            "$scratch/$label/actual/"
+        written_files "$before" "$work" "$scratch/$label/actual/out"
+    else
+        if ! cmp -s "$expected/stdout" "$scratch/$label/stdout"; then
+            echo "[$label] standard output differs:"
+            diff "$expected/stdout" "$scratch/$label/stdout" | head -n 40
+            ok=0
+        fi
+        if ! cmp -s "$expected/stderr" "$scratch/$label/stderr"; then
+            echo "[$label] standard error differs:"
+            diff "$expected/stderr" "$scratch/$label/stderr" | head -n 20
+            ok=0
+        fi
+        if [ "$status" != "$(cat "$status_file")" ]; then
+            echo "[$label] exit status $status, expected $(cat "$status_file")"
+            ok=0
+        fi
+        if ! diff -r --no-dereference "$expected/tree" "$work" >"$scratch/$label/tree.diff"; then
+            echo "[$label] working folder differs from what was expected:"
+            head -n 40 "$scratch/$label/tree.diff"
+            ok=0
+        fi
     fi
     if [ -f "$case_dir/stdin-unread" ] && ! cmp -s "$stdin_file" "$scratch/$label/unread"; then
         echo "[$label] standard input was read; left unread: '$(head -c 80 "$scratch/$label/unread")'"
@@ -145,26 +302,29 @@ run_variant() {
         echo "[$label] /dev/null is no longer a device"
         ok=0
     fi
-    if [ -s "$scratch/$label/stderr" ]; then
-        echo "[$label] standard error is not empty:"
-        head -n 20 "$scratch/$label/stderr"
-        ok=0
-    fi
-    if ! diff -r --no-dereference "$expected/tree" "$work" >"$scratch/$label/tree.diff"; then
-        echo "[$label] working folder differs from what was expected:"
-        head -n 40 "$scratch/$label/tree.diff"
-        ok=0
-    fi
     [ "$ok" = 1 ] || failures=$((failures + 1))
 }
 
+labels=()
+declare -A variant_of=()
 if [ -d "$case_dir/variants" ]; then
     for variant in "$case_dir"/variants/*/; do
         variant=${variant%/}
-        run_variant "$(basename "$variant")" "$variant"
+        labels+=("$(basename "$variant")")
+        variant_of[$(basename "$variant")]=$variant
     done
 else
-    run_variant "case" ""
+    labels=(case)
+    variant_of[case]=
+fi
+for label in "${labels[@]}"; do
+    run_variant "$label" "${variant_of[$label]}"
+done
+if [ "$bless" = 1 ]; then
+    mkdir -p "$scratch/no-files"
+    for kind in stdout stderr status out; do
+        bless "$kind"
+    done
 fi
 
 [ "$failures" = 0 ]
