@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "project.h"
-#include "replace_file.h"
+#include "save_document.h"
 
 namespace {
 

@@ -2,12 +2,10 @@
 // synced to the disk and renamed over it.
 #include "replace_file.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <system_error>
-#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -167,59 +165,4 @@ bool ReplacementFile::commit() {
     committed_ = true;
     sync_folder(target_.parent_path());
     return true;
-}
-
-bool BufferedFilePrinter::flush() {
-    write_through(pending_, used_);
-    used_ = 0;
-    return !failed_;
-}
-
-void BufferedFilePrinter::write_through(const char* data, std::size_t size) {
-    if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
-        failed_ = true;
-    }
-}
-
-void BufferedFilePrinter::Write(const char* data, std::size_t size) {
-    if (size > sizeof pending_ - used_) {
-        flush();
-        if (size > sizeof pending_) {
-            write_through(data, size);
-            return;
-        }
-    }
-    std::memcpy(pending_ + used_, data, size);
-    used_ += size;
-}
-
-void BufferedFilePrinter::Putc(char c) { Write(&c, 1); }
-
-void BufferedFilePrinter::Print(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    int length = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    if (length <= 0) {
-        return;
-    }
-    std::vector<char> text(static_cast<std::size_t>(length) + 1);
-    va_start(arguments, format);
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    va_end(arguments);
-    Write(text.data(), static_cast<std::size_t>(length));
-}
-
-bool save_document(tinyxml2::XMLDocument& document, const char* path) {
-    ReplacementFile file(path);
-    if (file.stream() == nullptr) {
-        return false;
-    }
-    bool printed = false;
-    {
-        BufferedFilePrinter printer(file.stream());
-        document.Print(&printer);
-        printed = printer.flush();
-    }
-    return printed && file.commit();
 }

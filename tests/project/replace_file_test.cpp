@@ -171,40 +171,4 @@ TEST_F(ReplacementFileTest, ADeviceIsWrittenDirectlyAndReportsItsFailures) {
 
 #endif  // _WIN32
 
-// Exposes the printer's printf-style entry point, which the library's own
-// printing does not call.
-class FormattingPrinter : public BufferedFilePrinter {
-public:
-    using BufferedFilePrinter::BufferedFilePrinter;
-    using BufferedFilePrinter::Print;
-};
-
-TEST_F(ReplacementFileTest, PrinterFormatsTextOfAnyLengthWhole) {
-    std::string long_text(1000, 'x');
-    long_text.back() = 'E';
-    {
-        ReplacementFile file(target.c_str());
-        ASSERT_NE(file.stream(), nullptr);
-        {
-            FormattingPrinter printer(file.stream());
-            printer.Print("<%s %d/>", long_text.c_str(), 42);
-            EXPECT_TRUE(printer.flush());
-        }
-        ASSERT_TRUE(file.commit());
-    }
-    EXPECT_EQ(read_file(target), "<" + long_text + " 42/>");
-}
-
-TEST_F(ReplacementFileTest, SavedDocumentHoldsTheBytesOfSaveFile) {
-    auto document = test_support::parse_project(
-        "<?xml version=\"1.0\"?><SliderSetInfo version=\"1\"><!-- c --><SliderSet name=\"a &amp; "
-        "b\"><Shape target=\"x\">text  with  spaces &lt;&gt;</Shape><![CDATA[raw <x>]]>"
-        "<Slider name=\"S\" invert=\"false\"><Data/></Slider><Empty/></SliderSet>"
-        "</SliderSetInfo>");
-    std::string reference = path_of("reference.osp");
-    ASSERT_EQ(document->SaveFile(reference.c_str()), tinyxml2::XML_SUCCESS);
-    ASSERT_TRUE(save_document(*document, target.c_str()));
-    EXPECT_EQ(read_file(target), read_file(reference));
-}
-
 }  // namespace
