@@ -10,7 +10,7 @@ set -u
 
 tool=$1
 launcher=${QUORVEL_E2E_LAUNCHER:-}
-fixtures=$(cd "$(dirname "$0")/cases/save-replaces-an-existing-file/in" && pwd)
+fixtures=$(cd "$(dirname "$0")/fixtures" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-prompt.XXXXXX") || exit 2
 trap 'rm -rf "$scratch"' EXIT
 cp "$fixtures/osp1.osp" "$fixtures/osp2.osp" "$scratch/"

@@ -4,26 +4,31 @@
 // the file: on the path it was opened under.
 //
 //   QUORVEL_FAIL       the operation that fails: fwrite, fflush, fsync,
-//                      fclose (the file is closed all the same) or rename
+//                      fclose (the file is closed all the same), fchmod or
+//                      rename
 //   QUORVEL_PATH       an fnmatch pattern; the operation fails only on a file
 //                      opened (fopen, open) under a matching path, or for a
 //                      rename from one; without it nothing fails
 //   QUORVEL_TRACE      a file to which each of these operations on a file
 //                      opened under a matching path (any path, when
 //                      QUORVEL_PATH is unset) is appended as one line:
-//                      "fopen MODE PATH", "open PATH", "fflush PATH",
-//                      "fsync PATH", "fclose PATH", "rename FROM TO"
+//                      "fopen MODE PATH", "open PATH [creat MODE] [excl]",
+//                      "fdopen PATH", "fchown PATH", "fchmod PATH MODE",
+//                      "fwrite PATH", "fflush PATH", "fsync PATH",
+//                      "fclose PATH", "rename FROM TO", and "access PATH"
+//                      for a matching path
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -77,17 +82,28 @@ Watched* by_descriptor(int descriptor) {
     return nullptr;
 }
 
-void trace(const std::string& line) {
+// Appends one formatted line to the trace. Nothing here allocates: the C
+// library and the allocator call some of these functions while they start.
+__attribute__((format(printf, 1, 2))) void trace(const char* format, ...) {
     const char* trace_path = std::getenv("QUORVEL_TRACE");
     if (trace_path == nullptr) {
         return;
     }
+    char line[1200];
+    std::va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(line, sizeof line - 1, format, arguments);
+    va_end(arguments);
+    if (length < 0) {
+        return;
+    }
+    std::size_t size = std::min(static_cast<std::size_t>(length), sizeof line - 2);
+    line[size++] = '\n';
     // Written past the C library's streams, which are the ones watched.
     using Open = int (*)(const char*, int, ...);
     int descriptor = next_definition<Open>("open")(trace_path, O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (descriptor >= 0) {
-        std::string whole = line + "\n";
-        ssize_t written = write(descriptor, whole.data(), whole.size());
+        ssize_t written = write(descriptor, line, size);
         (void)written;
         close(descriptor);
     }
@@ -113,7 +129,7 @@ extern "C" std::FILE* fopen(const char* path, const char* mode) {
         next_definition<std::FILE* (*)(const char*, const char*)>("fopen")(path, mode);
     if (stream != nullptr && path_matches(path)) {
         watch(stream, fileno(stream), path);
-        trace(std::string("fopen ") + mode + " " + path);
+        trace("fopen %s %s", mode, path);
     }
     return stream;
 }
@@ -129,14 +145,60 @@ extern "C" int open(const char* path, int flags, ...) {
     int descriptor = next_definition<int (*)(const char*, int, ...)>("open")(path, flags, mode);
     if (descriptor >= 0 && path_matches(path)) {
         watch(nullptr, descriptor, path);
-        trace(std::string("open ") + path);
+        char created[16] = "";
+        if ((flags & O_CREAT) != 0) {
+            std::snprintf(created, sizeof created, " creat %o", static_cast<unsigned>(mode));
+        }
+        trace("open %s%s%s", path, created, (flags & O_EXCL) != 0 ? " excl" : "");
     }
     return descriptor;
 }
 
+extern "C" std::FILE* fdopen(int descriptor, const char* mode) {
+    std::FILE* stream =
+        next_definition<std::FILE* (*)(int, const char*)>("fdopen")(descriptor, mode);
+    Watched* file = by_descriptor(descriptor);
+    if (stream != nullptr && file != nullptr) {
+        file->stream = stream;
+        trace("fdopen %s", file->path);
+    }
+    return stream;
+}
+
+extern "C" int fchown(int descriptor, uid_t owner, gid_t group) {
+    Watched* file = by_descriptor(descriptor);
+    if (file != nullptr) {
+        trace("fchown %s", file->path);
+    }
+    return next_definition<int (*)(int, uid_t, gid_t)>("fchown")(descriptor, owner, group);
+}
+
+extern "C" int fchmod(int descriptor, mode_t mode) {
+    Watched* file = by_descriptor(descriptor);
+    if (file != nullptr) {
+        trace("fchmod %s %o", file->path, static_cast<unsigned>(mode));
+    }
+    if (failing("fchmod", file != nullptr)) {
+        errno = EPERM;
+        return -1;
+    }
+    return next_definition<int (*)(int, mode_t)>("fchmod")(descriptor, mode);
+}
+
+extern "C" int access(const char* path, int mode) {
+    if (path_matches(path)) {
+        trace("access %s", path);
+    }
+    return next_definition<int (*)(const char*, int)>("access")(path, mode);
+}
+
 extern "C" std::size_t fwrite(const void* data, std::size_t size, std::size_t count,
                               std::FILE* stream) {
-    if (failing("fwrite", by_stream(stream) != nullptr)) {
+    Watched* file = by_stream(stream);
+    if (file != nullptr) {
+        trace("fwrite %s", file->path);
+    }
+    if (failing("fwrite", file != nullptr)) {
         errno = ENOSPC;
         return 0;
     }
@@ -147,7 +209,7 @@ extern "C" std::size_t fwrite(const void* data, std::size_t size, std::size_t co
 extern "C" int fflush(std::FILE* stream) {
     Watched* file = by_stream(stream);
     if (file != nullptr) {
-        trace(std::string("fflush ") + file->path);
+        trace("fflush %s", file->path);
     }
     if (failing("fflush", file != nullptr)) {
         errno = EIO;
@@ -159,7 +221,7 @@ extern "C" int fflush(std::FILE* stream) {
 extern "C" int fsync(int descriptor) {
     Watched* file = by_descriptor(descriptor);
     if (file != nullptr) {
-        trace(std::string("fsync ") + file->path);
+        trace("fsync %s", file->path);
     }
     if (failing("fsync", file != nullptr)) {
         errno = EIO;
@@ -172,7 +234,7 @@ extern "C" int fclose(std::FILE* stream) {
     Watched* file = by_stream(stream);
     bool fail = failing("fclose", file != nullptr);
     if (file != nullptr) {
-        trace(std::string("fclose ") + file->path);
+        trace("fclose %s", file->path);
         forget(file);
     }
     int closed = next_definition<int (*)(std::FILE*)>("fclose")(stream);
@@ -194,7 +256,7 @@ extern "C" int close(int descriptor) {
 extern "C" int rename(const char* from, const char* to) {
     bool matching = path_matches(from);
     if (matching) {
-        trace(std::string("rename ") + from + " " + to);
+        trace("rename %s %s", from, to);
     }
     if (failing("rename", matching)) {
         errno = EACCES;

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Makes the built tool meet failures for real and checks that each ends with
 # its message and status, nothing on standard error, and every file on disk
-# as it was: a disk that fills half way through the save, a write, flush,
-# sync, close or rename of the temporary file that fails, and standard input
-# that is closed or one endless word. Also checks the order in which the save
-# syncs, closes and renames, and that a folder that cannot be synced does not
-# fail a save.
+# as it was: a disk that fills half way through the save (through a link
+# too), a write, flush, sync, close, mode change or rename of the temporary
+# file that fails, and standard input that is closed or one endless word. Also checks
+# the order in which the save creates, writes, syncs, closes and renames, and
+# that a folder that cannot be synced does not fail a save.
 #
 #   run_faults.sh TOOL INJECTOR_LIBRARY
 set -u
@@ -57,6 +57,7 @@ generate=$(dirname "$0")/../../bench/generate_project.sh
 "$generate" --outfit One --sliders 2000 --folder One >"$pristine/one.osp"
 "$generate" --outfit Two --sliders 2000 --folder Two --names Other >"$pristine/two.osp"
 printf '<SliderSetInfo version="1">\n    <!-- the previous merge -->\n</SliderSetInfo>\n' >"$pristine/merged.osp"
+chmod 640 "$pristine/merged.osp"
 
 # start LABEL: a working folder as pristine, and its snapshot.
 work=$scratch/work
@@ -75,6 +76,17 @@ expect_failed_save "$work"
 start "disk fills half way while replacing an input"
 run_in "$work" one.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
 expect_failed_save "$work"
+
+# The link's target is the file replaced: written directly, it would be
+# emptied by the failure.
+start "disk fills half way through a link"
+mkdir "$work/real"
+mv "$work/merged.osp" "$work/real/merged.osp"
+ln -s real/merged.osp "$work/link.osp"
+snapshot "$work"
+run_in "$work" link.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
+expect_failed_save "$work"
+[ -L "$work/link.osp" ] || fail "the link is no longer a link"
 
 start "disk fills half way (small tmpfs)"
 mkdir -p "$scratch/small-disk"
@@ -95,7 +107,7 @@ preload=(env LD_PRELOAD="$injector"
 
 # Each operation of the save fails on the temporary file alone, once over an
 # old output file and once where there is none.
-for operation in fwrite fflush fsync fclose rename; do
+for operation in fwrite fflush fsync fclose fchmod rename; do
     for over in "an old file" "a new file"; do
         start "$operation of the temporary file fails, saving over $over"
         [ "$over" = "a new file" ] && rm "$work/merged.osp" && snapshot "$work"
@@ -107,27 +119,34 @@ done
 
 start "the folder refuses to be synced after the rename"
 run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fsync QUORVEL_PATH=.
-[ "$status" = 0 ] && [ "${stdout##*$'\n'}" = "Success" ] && [ -z "$stderr" ] ||
+if [ "$status" != 0 ] || [ "${stdout##*$'\n'}" != "Success" ] || [ -n "$stderr" ]; then
     fail "status $status, last line '${stdout##*$'\n'}', stderr '$stderr'"
+fi
 cmp -s "$work/merged.osp" "$pristine/merged.osp" && fail "the old file was not replaced"
 
-# The new file is on the disk before it takes the old one's place, and the
-# rename is on the disk before the run says Success.
-start "the save syncs the file, then renames it, then syncs the folder"
+# The existing project is read, and only asked whether it may be written; the
+# new file is created anew, private, and has the old one's owner and mode
+# before its first byte; it is on the disk before it takes the old one's
+# place, and the rename is on the disk before the run says Success.
+start "the save creates, writes, syncs and renames, then syncs the folder"
 run_in "$work" merged.osp "${preload[@]}" QUORVEL_TRACE="$scratch/trace"
 sed -E 's/\.[0-9a-f]{16}\.tmp/.X.tmp/g' "$scratch/trace" |
-    grep -E '(merged\.osp|^open \.$|^fsync \.$)' >"$scratch/saved"
-printf '%s\n' "fopen a merged.osp" "fclose merged.osp" "fopen w merged.osp.X.tmp" \
-    "fflush merged.osp.X.tmp" "fsync merged.osp.X.tmp" "fclose merged.osp.X.tmp" \
-    "rename merged.osp.X.tmp merged.osp" "open ." "fsync ." >"$scratch/expected"
+    grep -E '(merged\.osp|^open \.$|^fsync \.$)' | uniq >"$scratch/saved"
+printf '%s\n' "fopen rb merged.osp" "fclose merged.osp" "access merged.osp" \
+    "open merged.osp.X.tmp creat 600 excl" "fchown merged.osp.X.tmp" "fchmod merged.osp.X.tmp 640" \
+    "fdopen merged.osp.X.tmp" "fwrite merged.osp.X.tmp" "fflush merged.osp.X.tmp" \
+    "fsync merged.osp.X.tmp" "fclose merged.osp.X.tmp" "rename merged.osp.X.tmp merged.osp" \
+    "open ." "fsync ." >"$scratch/expected"
 diff "$scratch/expected" "$scratch/saved" >/dev/null ||
     fail "the save's file operations differ: $(diff "$scratch/expected" "$scratch/saved")"
 [ "$status" = 0 ] || fail "exit status $status"
+[ "$(stat -c %a "$work/merged.osp")" = 640 ] || fail "the mode became $(stat -c %a "$work/merged.osp")"
 
 start "the same save without a fault succeeds"
 run_in "$work" merged.osp
-[ "$status" = 0 ] && [ "${stdout##*$'\n'}" = "Success" ] && [ -z "$stderr" ] ||
+if [ "$status" != 0 ] || [ "${stdout##*$'\n'}" != "Success" ] || [ -n "$stderr" ]; then
     fail "status $status, last line '${stdout##*$'\n'}', stderr '$stderr'"
+fi
 [ "$(grep -c '<Slider ' "$work/merged.osp")" = 4000 ] || fail "the merged project lacks sliders"
 [ -z "$(find "$work" -name '*.tmp')" ] || fail "a temporary file was left behind"
 

@@ -151,6 +151,19 @@ TEST_F(BuildOutputProjectTest, WritesTextLongerThanThePrintBufferWhole) {
     EXPECT_EQ(sliders, 3000);
 }
 
+// A project that holds only the outfit of the display name is what an
+// earlier run wrote: merging again gives the same bytes as into a new file.
+TEST_F(BuildOutputProjectTest, MergingAgainIntoTheOutputGivesTheSameBytes) {
+    const char* source_set_1 =
+        "<SliderSet><Shape target=\"A\">A</Shape><Slider name=\"X\"><Data/></Slider></SliderSet>";
+    const char* source_set_2 = "<SliderSet><Slider name=\"X\"><Data n=\"2\"/></Slider></SliderSet>";
+    ASSERT_TRUE(build(source_set_1, source_set_2));
+    const std::string first = read_file(output_path);
+    ASSERT_TRUE(build(source_set_1, source_set_2));
+    EXPECT_EQ(read_file(output_path), first);
+    EXPECT_EQ(first.find("<SliderSet ", first.find("<SliderSet ") + 1), std::string::npos);
+}
+
 TEST_F(BuildOutputProjectTest, OutputLoadsAgainUnderTheDisplayName) {
     settings.display_name = "Merged & more";
     ASSERT_TRUE(build("<SliderSet><Shape/></SliderSet>", empty_set));

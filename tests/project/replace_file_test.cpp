@@ -11,7 +11,9 @@
 #include "support/test_support.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -147,6 +149,56 @@ TEST_F(ReplacementFileTest, AReplacedFileKeepsItsMode) {
     }
 }
 
+// The temporary file is found beside the target while it is written.
+std::string temporary_beside(const fs::path& folder, const std::string& target_name) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name != target_name && name.rfind(target_name + ".", 0) == 0) {
+            return entry.path().string();
+        }
+    }
+    ADD_FAILURE() << "no temporary file beside " << target_name;
+    return {};
+}
+
+// A private project stays private while its new content is written, and a
+// new file is never more open than fopen makes it.
+TEST_F(ReplacementFileTest, TheNewContentHasItsModeBeforeItsFirstByte) {
+    ScopedUmask scoped(022);
+    for (mode_t kept : {mode_t{0600}, mode_t{0640}}) {
+        SCOPED_TRACE("mode " + std::to_string(kept));
+        write_file(target, "old");
+        ASSERT_EQ(chmod(target.c_str(), kept), 0);
+        ReplacementFile file(target.c_str());
+        ASSERT_NE(file.stream(), nullptr);
+        std::string temporary = temporary_beside(folder, "merged.osp");
+        EXPECT_EQ(fs::file_size(temporary), 0u);
+        EXPECT_EQ(mode_of(temporary), kept);
+    }
+    fs::remove(target);
+    ReplacementFile file(target.c_str());
+    ASSERT_NE(file.stream(), nullptr);
+    EXPECT_EQ(mode_of(temporary_beside(folder, "merged.osp")), mode_t{0644});
+}
+
+TEST_F(ReplacementFileTest, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    const uid_t owner = 65534;  // nobody
+    const gid_t group = 65534;
+    write_file(target, "old");
+    ASSERT_EQ(chown(target.c_str(), owner, group), 0);
+    ASSERT_EQ(chmod(target.c_str(), 06754), 0);
+    ASSERT_TRUE(replace(target, "new"));
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(status.st_gid, group);
+    EXPECT_EQ(status.st_mode & 07777, mode_t{06754})
+        << "the set-ID bits survive the change of owner";
+}
+
 TEST_F(ReplacementFileTest, EveryLinkOfAChainIsFollowedAndStaysALink) {
     fs::create_directories(folder / "real" / "deeper");
     write_file(folder / "real" / "deeper" / "target.osp", "old");
@@ -159,6 +211,37 @@ TEST_F(ReplacementFileTest, EveryLinkOfAChainIsFollowedAndStaysALink) {
     EXPECT_EQ(read_file(folder / "real" / "deeper" / "target.osp"), "new");
     EXPECT_EQ(listing(), (std::set<std::string>{"merged.osp", "real", "real/link.osp",
                                                 "real/deeper", "real/deeper/target.osp"}));
+}
+
+TEST_F(ReplacementFileTest, ALinkToAFileNotYetMadeGetsThatFile) {
+    fs::create_directory(folder / "real");
+    fs::create_symlink(fs::path("real") / "new.osp", target);
+    ASSERT_TRUE(replace(target, "new"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target)));
+    EXPECT_EQ(read_file(folder / "real" / "new.osp"), "new");
+}
+
+TEST_F(ReplacementFileTest, ALoopOfLinksIsRefused) {
+    fs::create_symlink("other.osp", target);
+    fs::create_symlink("merged.osp", folder / "other.osp");
+    const std::set<std::string> before = listing();
+    ReplacementFile file(target.c_str());
+    EXPECT_EQ(file.stream(), nullptr);
+    EXPECT_EQ(listing(), before);
+}
+
+TEST_F(ReplacementFileTest, APipeIsWrittenDirectly) {
+    ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    // A reader first, so that opening the pipe for writing does not wait.
+    int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(replace(target, "through the pipe"));
+    char received[64] = {};
+    EXPECT_EQ(read(reader, received, sizeof received - 1), 16);
+    close(reader);
+    EXPECT_STREQ(received, "through the pipe");
+    EXPECT_TRUE(fs::is_fifo(target));
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
 TEST_F(ReplacementFileTest, ADeviceIsWrittenDirectlyAndReportsItsFailures) {
