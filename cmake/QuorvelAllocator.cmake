@@ -43,4 +43,9 @@ endif()
 if(allocator STREQUAL "auto")
   set(allocator system)
 endif()
+# The library's operator new would end the process where memory runs out;
+# the program's own throws std::bad_alloc, which the run reports.
+if(NOT allocator STREQUAL "system")
+  target_sources(quorvel_allocator INTERFACE "${PROJECT_SOURCE_DIR}/src/cli/operator_new.cpp")
+endif()
 message(STATUS "Allocator: ${allocator}")

@@ -1,7 +1,11 @@
 #include "run_tool.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <utility>
 
 #include "project/project.h"
@@ -105,9 +109,8 @@ bool read_confirmation() {
     return length == 3 && std::memcmp(word, "yes", 3) == 0;
 }
 
-}  // namespace
-
-int run_tool(int argc, const char* const* argv) {
+// The run: each stage in order, each failure an early return with its status.
+int run(int argc, const char* const* argv) {
     std::printf("quorvel - merges two BodySlide outfits into one slider-set project\n");
     if (argc != 11) {
         print_usage();
@@ -123,8 +126,11 @@ int run_tool(int argc, const char* const* argv) {
         "Output file \"%s\" will be written to. Type 'yes' to proceed, anything else will "
         "abort.\n",
         settings.output_file);
-    // Flushed so that a prompt read through a pipe shows before the wait.
-    std::fflush(stdout);
+    // Flushed so that a prompt read through a pipe shows before the wait. A
+    // prompt that cannot be shown is not answered: nothing is read or written.
+    if (std::fflush(stdout) != 0) {
+        return 1;
+    }
     if (!read_confirmation()) {
         std::printf("Aborted\n");
         return 0;
@@ -136,4 +142,47 @@ int run_tool(int argc, const char* const* argv) {
     }
     // A failed save is status 1 too, so that a script sees it.
     return build_output_project(*outfits.set_1, *outfits.set_2, settings) ? 0 : 1;
+}
+
+// The C++ runtime ends the process through std::terminate when it cannot
+// allocate even the exception that would report a failed allocation (an
+// allocator that cannot map its first block); the run then ends as on any
+// lack of memory, only without the unwinding. Nothing of the tool's own calls
+// std::terminate while an exception is active.
+[[noreturn]] void on_terminate() {
+    std::fputs(std::current_exception() == nullptr ? "Out of memory\n" : "Unexpected error\n",
+               stdout);
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int run_tool(int argc, const char* const* argv) {
+#ifdef SIGPIPE
+    // Standard output on a pipe that its reader has closed: the write fails,
+    // and the status says so, rather than the signal ending the process.
+    (void)std::signal(SIGPIPE, SIG_IGN);
+#endif
+    std::set_terminate(on_terminate);
+    int status = 1;
+    // Whatever is thrown ends the run here, after the unwinding has released
+    // the documents and removed a temporary file: the old output stays.
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::printf("Out of memory\n");
+        status = 1;
+    } catch (const std::exception& error) {
+        std::printf("Unexpected error (%s)\n", error.what());
+        status = 1;
+    } catch (...) {
+        std::printf("Unexpected error\n");
+        status = 1;
+    }
+    // As jq's main does: no success unless all the output reached its place.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        status = 1;
+    }
+    return status;
 }

@@ -8,7 +8,9 @@
 // @return the exit status: 0 for a merged project or a declined run, 1 for a
 // wrong argument count, an empty (or white-space) source_file, data_folder,
 // output_path or output_name, which is refused before standard input is read,
-// an input that does not load or hold the outfit, and a failed save.
+// an input that does not load or hold the outfit, an output project of
+// another version, a failed save, memory that ran out (any exception, caught
+// here after the unwinding) and standard output that could not be written.
 int run_tool(int argc, const char* const* argv);
 
 #endif  // QUORVEL_CLI_RUN_TOOL_H

@@ -3,7 +3,8 @@
 # its message and status, nothing on standard error, and every file on disk
 # as it was: a disk that fills half way through the save (through a link
 # too), a write, flush, sync, close, mode change or rename of the temporary
-# file that fails, and standard input that is closed or one endless word. Also checks
+# file that fails, memory that runs out, standard output that cannot be
+# written, and standard input that is closed or one endless word. Also checks
 # the order in which the save creates, writes, syncs, closes and renames, and
 # that a folder that cannot be synced does not fail a save.
 #
@@ -149,6 +150,64 @@ if [ "$status" != 0 ] || [ "${stdout##*$'\n'}" != "Success" ] || [ -n "$stderr" 
 fi
 [ "$(grep -c '<Slider ' "$work/merged.osp")" = 4000 ] || fail "the merged project lacks sliders"
 [ -z "$(find "$work" -name '*.tmp')" ] || fail "a temporary file was left behind"
+
+# Memory runs out: a project too large to load under an address-space limit,
+# and a limit so low that the allocator cannot start. AddressSanitizer
+# reserves more address space than any such limit allows: not under it.
+for limit in 60000 20000; do
+    start "memory runs out under an address-space limit of $limit KiB"
+    if ldd "$tool" 2>/dev/null | grep -q libasan; then
+        echo "skipped [$label]: AddressSanitizer cannot run under an address-space limit"
+        continue
+    fi
+    head -c 100000000 /dev/zero | tr '\0' ' ' >"$work/one.osp"
+    printf '<SliderSetInfo version="1"><SliderSet name="One"/></SliderSetInfo>\n' >>"$work/one.osp"
+    snapshot "$work"
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    run_in "$work" merged.osp bash -c 'ulimit -v "$0"; exec "$@"' "$limit"
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    [ "${stdout##*$'\n'}" = "Out of memory" ] || fail "last line is '${stdout##*$'\n'}'"
+    [ -z "$stderr" ] || fail "standard error: $stderr"
+    diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
+done
+
+# Standard output that cannot be written: the prompt cannot be shown, so the
+# answer is not read and nothing is written.
+start "standard output on a full disk"
+if [ -c /dev/full ]; then
+    printf 'yes\n' >"$scratch/answer"
+    exec 3<"$scratch/answer"
+    (cd "$work" && "$tool" one.osp One two.osp Two mesh.nif merged.osp Data 'meshes\out' out \
+        Merged) <&3 >/dev/full 2>"$scratch/stderr"
+    status=$?
+    unread=$(cat <&3)
+    exec 3<&-
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    [ "$unread" = yes ] || fail "the answer was read"
+    [ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
+    diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
+else
+    echo "skipped [$label]: no /dev/full here"
+fi
+
+# The reader of standard output goes away after the prompt: the merge is
+# written, and the lost last line makes the status 1.
+start "standard output closed after the prompt"
+coproc TOOL { cd "$work" && exec "$tool" one.osp One two.osp Two mesh.nif merged.osp Data \
+    'meshes\out' out Merged 2>"$scratch/stderr"; }
+# shellcheck disable=SC2153 # set by coproc
+tool_pid=$TOOL_PID
+to_tool=${TOOL[1]}
+while IFS= read -r -t 20 line <&"${TOOL[0]}"; do
+    [[ $line == "Output file "* ]] && break
+done
+eval "exec ${TOOL[0]}<&-"
+echo yes >&"$to_tool"
+wait "$tool_pid"
+status=$?
+[ "$status" = 1 ] || fail "exit status $status, expected 1"
+[ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
+[ "$(grep -c '<Slider ' "$work/merged.osp")" = 4000 ] || fail "the merged project was not written"
 
 # answer_with LABEL COMMAND...: standard input comes from COMMAND, or is closed
 # when COMMAND is "closed"; the run must decline.
