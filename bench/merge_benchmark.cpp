@@ -2,8 +2,9 @@
 // against:
 //   IdealFloor   TinyXML-2 loads both files and prints both into one file
 //   DesignFloor  load both, deep-copy both sets into a new document, save it
-//   WholeRun     load_source_outfits (both loads and lookups), build_output_project
-//   Load, Find, Merge, Build   the stages of a run on their own
+//   WholeRun     load_source_outfits (both loads and lookups), merge_warnings,
+//                build_output_project, into a new output file as a first merge
+//   Load, Find, Warn, Merge, Build   the stages of a run on their own
 // Each reports its time per slider of the two outfits; the floors and the
 // whole run also report the peak resident memory of one iteration, run in a
 // child process of its own so that the timed iterations go uninstrumented.
@@ -166,11 +167,15 @@ void WholeRun(benchmark::State& state) {
     const RunSettings settings = paths.settings();
     QuietStdout quiet;
     measure(state, [&] {
+        // The run before wrote this file; removing it takes a fraction of a
+        // per cent of a run.
+        std::remove(paths.output.c_str());
         SourceOutfits sources;
         if (!load_source_outfits(sources, settings)) {
             state.SkipWithError("cannot load the inputs");
             return;
         }
+        benchmark::DoNotOptimize(merge_warnings(*sources.set_1, *sources.set_2));
         build_output_project(*sources.set_1, *sources.set_2, settings);
     });
 }
@@ -190,6 +195,16 @@ void Find(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(find_outfit(inputs.first, "Outfit 1", "1", 1));
         benchmark::DoNotOptimize(find_outfit(inputs.second, "Outfit 2", "2", 2));
+    }
+    report(state);
+}
+
+void Warn(benchmark::State& state) {
+    const int sliders = static_cast<int>(state.range(0));
+    Inputs inputs(sliders, state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            merge_warnings(*outfit_of(inputs.first), *outfit_of(inputs.second)));
     }
     report(state);
 }
@@ -216,6 +231,7 @@ void Build(benchmark::State& state) {
     Inputs inputs(sliders, state);
     QuietStdout quiet;
     for (auto _ : state) {
+        std::remove(paths.output.c_str());
         build_output_project(*outfit_of(inputs.first), *outfit_of(inputs.second), settings);
     }
     report(state);
@@ -250,6 +266,7 @@ int main(int argc, char** argv) {
         {"WholeRun", WholeRun},
         {"Load", Load},
         {"Find", Find},
+        {"Warn", Warn},
         {"Merge", Merge},
         {"Build", Build}};
     for (long size : sizes) {

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "project/project.h"
 
@@ -140,8 +142,17 @@ int run(int argc, const char* const* argv) {
     if (!load_source_outfits(outfits, settings)) {
         return 1;
     }
+    const std::vector<std::string> warnings = merge_warnings(*outfits.set_1, *outfits.set_2);
     // A failed save is status 1 too, so that a script sees it.
-    return build_output_project(*outfits.set_1, *outfits.set_2, settings) ? 0 : 1;
+    if (!build_output_project(*outfits.set_1, *outfits.set_2, settings)) {
+        return 1;
+    }
+    // After "Success", also where both streams go to one terminal or file.
+    std::fflush(stdout);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    }
+    return 0;
 }
 
 // The C++ runtime ends the process through std::terminate when it cannot

@@ -19,6 +19,9 @@
 
 #include <tinyxml2.h>
 
+#include <string>
+#include <vector>
+
 // The ten positional arguments of a run, borrowed from the argument vector
 // and used byte for byte.
 struct RunSettings {
@@ -85,6 +88,24 @@ bool generates_weights(const tinyxml2::XMLElement& set);
 void merge_slider_set(const tinyxml2::XMLElement& source_set,
                       tinyxml2::XMLDocument& output_document, tinyxml2::XMLElement& output_set,
                       bool output_generates_weights);
+
+// Where BodySlide will build the merge of `source_set_1` and `source_set_2`
+// otherwise than it built each of them, one line each, in this order:
+//   warning: shape "S" is in both outfits with different settings; BodySlide
+//     uses those of outfit 1            (a shape of both, by its last Shape's
+//     target, DataFolder, SmoothSeamNormals, SmoothSeamNormalsAngle and
+//     LockNormals as BodySlide reads them)
+//   warning: slider "L" has data of both outfits for target "T"; BodySlide
+//     builds it with outfit 1's         (the first entries of each outfit for
+//     T differ in data name, text or local)
+//   warning: data name "N" stands for different data in the two outfits;
+//     BodySlide keeps one of them       (each outfit gives N one target and
+//     text, not the same)
+// Each line once, at the first place in the merged outfit where it applies;
+// names as TinyXML-2 reads them, unescaped. None for an outfit merged with
+// itself. Only reads the two sets.
+std::vector<std::string> merge_warnings(const tinyxml2::XMLElement& source_set_1,
+                                        const tinyxml2::XMLElement& source_set_2);
 
 // Builds the merged project from both source sets and the run settings and
 // writes it to `settings.output_file`, replacing that file only with a

@@ -9,7 +9,8 @@
 // when both outfits are found the save succeeds, and the written file loads
 // again, holds the merged outfit under its display name, begins with the four
 // header elements, holds as many shapes as both source sets together and is
-// weighted unless neither source set is.
+// weighted unless neither source set is; and an outfit merged with itself
+// gives no warning.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "project/project.h"
 #include "support/bodyslide_loader.h"
@@ -140,6 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!load_source_outfits(sources, settings)) {
         return 0;
     }
+    // An outfit merged with itself builds as it did alone.
+    const std::vector<std::string> warnings = merge_warnings(*sources.set_1, *sources.set_2);
+    check(!(osp_1 == osp_2 && outfit_1 == outfit_2) || warnings.empty());
     check(build_output_project(*sources.set_1, *sources.set_2, settings));
     check_written_project(
         count_children(*sources.set_1, "Shape") + count_children(*sources.set_2, "Shape"),

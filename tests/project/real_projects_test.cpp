@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -265,6 +266,51 @@ TEST_F(RealProjectsTest, EachFileMergedWithItselfFoldsEverySlider) {
     for (const fs::path& file : files) {
         merge_first_outfits(file, file);
     }
+}
+
+TEST_F(RealProjectsTest, EveryOutfitMergedWithItselfGivesNoWarning) {
+    for (const fs::path& file : files) {
+        tinyxml2::XMLDocument project(true, tinyxml2::PRESERVE_WHITESPACE);
+        ASSERT_EQ(project.LoadFile(file.string().c_str()), tinyxml2::XML_SUCCESS) << file;
+        const tinyxml2::XMLElement* root = project.FirstChildElement("SliderSetInfo");
+        for (const tinyxml2::XMLElement* set =
+                 root == nullptr ? nullptr : root->FirstChildElement("SliderSet");
+             set != nullptr; set = set->NextSiblingElement("SliderSet")) {
+            EXPECT_EQ(merge_warnings(*set, *set), std::vector<std::string>{})
+                << file.filename() << " (" << set->Attribute("name") << ")";
+        }
+    }
+}
+
+// The two Nova boots share every slider and shape name, but not every diff:
+// the lines were worked out from the two files by the rules alone.
+TEST_F(RealProjectsTest, TheTwoNovaBootsWarnOfEachTargetAndDataNameBuiltOtherwise) {
+    const std::string pair =
+        "Nova_[Thin_Socks_&_Short_Boots].osp+"
+        "Nova_[Thin_Socks_&_Short_Boots_]_[III].osp";
+    std::vector<std::string> expected;
+    std::ifstream lines(std::string(QUORVEL_TEST_DATA_DIR) + "/expected/" + pair + ".warnings");
+    ASSERT_TRUE(lines.good());
+    for (std::string line; std::getline(lines, line);) {
+        expected.push_back(line);
+    }
+    ASSERT_EQ(expected.size(), 64u);
+
+    std::string path_1 = file_named("Nova_[Thin_Socks_&_Short_Boots].osp").string();
+    std::string path_2 = file_named("Nova_[Thin_Socks_&_Short_Boots_]_[III].osp").string();
+    RunSettings settings{path_1.c_str(),
+                         "Nova [Thin Socks & Short Boots]",
+                         path_2.c_str(),
+                         "Nova [Thin Socks & Short Boots ] [III]",
+                         "",
+                         "",
+                         "",
+                         "",
+                         "",
+                         ""};
+    SourceOutfits sources;
+    ASSERT_TRUE(load_source_outfits(sources, settings));
+    EXPECT_EQ(merge_warnings(*sources.set_1, *sources.set_2), expected);
 }
 
 // Apron Damaged is built without weights, its sliders valued by `default`;
