@@ -176,12 +176,10 @@ TEST_F(BuildOutputProjectTest, OutputLoadsAgainUnderTheDisplayName) {
 }
 
 TEST_F(BuildOutputProjectTest, FailsWithoutTouchingAnythingWhereNoFileCanBeWritten) {
-    fs::create_directory(folder / "folder");
-    write_file(folder / "plain.txt", "plain");
-    expect_failed_save(path_of("missing/merged.osp"));
-    expect_failed_save(path_of("folder"));
-    expect_failed_save(path_of("plain.txt/merged.osp"));
-    expect_failed_save("");
+    for (const std::string& path : test_support::unwritable_paths(folder)) {
+        SCOPED_TRACE("path '" + path + "'");
+        expect_failed_save(path);
+    }
     EXPECT_EQ(read_file(folder / "plain.txt"), "plain");
 }
 

@@ -26,6 +26,8 @@ class LoadProjectTest : public test_support::ScratchFolderTest {};
 struct UnreadableFile {
     const char* label;
     std::string bytes;
+    // What stands at the path instead of a file of these bytes.
+    enum class Instead { nothing_else, no_file, folder } instead = Instead::nothing_else;
 };
 
 void PrintTo(const UnreadableFile& value, std::ostream* out) { *out << value.label; }
@@ -35,7 +37,16 @@ class LoadProjectRejectsTest : public test_support::ScratchFolderTest,
 
 TEST_P(LoadProjectRejectsTest, PrintsTheLoadFailureOfItsInput) {
     std::string path = path_of("project.osp");
-    write_file(path, GetParam().bytes);
+    switch (GetParam().instead) {
+        case UnreadableFile::Instead::nothing_else:
+            write_file(path, GetParam().bytes);
+            break;
+        case UnreadableFile::Instead::no_file:
+            break;
+        case UnreadableFile::Instead::folder:
+            std::filesystem::create_directory(path);
+            break;
+    }
     for (int input_number : {1, 2}) {
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
         ::testing::internal::CaptureStdout();
@@ -62,18 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableFile{"comment_not_closed", "<SliderSetInfo version=\"1\"><!-- note"},
         UnreadableFile{"declaration_after_content",
                        "<SliderSetInfo version=\"1\"/><?xml version=\"1.0\"?>"},
-        UnreadableFile{"nested_99_deep", nested_elements(99)}),
+        UnreadableFile{"nested_99_deep", nested_elements(99)},
+        UnreadableFile{"missing", "", UnreadableFile::Instead::no_file},
+        UnreadableFile{"folder", "", UnreadableFile::Instead::folder}),
     [](const ::testing::TestParamInfo<UnreadableFile>& info) { return info.param.label; });
-
-TEST_F(LoadProjectTest, RejectsAMissingFileAndAFolder) {
-    std::filesystem::create_directory(folder / "project.osp");
-    for (const std::string& path : {path_of("missing.osp"), path_of("project.osp")}) {
-        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        ::testing::internal::CaptureStdout();
-        EXPECT_FALSE(load_project(document, path.c_str(), 1));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error loading osp_1 (" + path + ")\n");
-    }
-}
 
 TEST_F(LoadProjectTest, LoadsNesting98DeepAndWhatRealFilesBeginWith) {
     const std::string valid_files[] = {
@@ -220,19 +223,26 @@ INSTANTIATE_TEST_SUITE_P(
                "Outfit", nullptr, not_found}),
     [](const ::testing::TestParamInfo<Lookup>& info) { return info.param.label; });
 
-TEST(FindOutfitTwiceTest, SameFileForBothInputsYieldsEqualSetsFromSeparateDocuments) {
-    const char* xml =
-        "<SliderSetInfo version=\"1\"><SliderSet name=\"Outfit\"><Shape/></SliderSet>"
-        "</SliderSetInfo>";
-    auto document_1 = parse_project(xml);
-    auto document_2 = parse_project(xml);
-    const tinyxml2::XMLElement* set_1 = find_outfit(*document_1, "Outfit", "a.osp", 1);
-    const tinyxml2::XMLElement* set_2 = find_outfit(*document_2, "Outfit", "a.osp", 2);
-    ASSERT_NE(set_1, nullptr);
-    ASSERT_NE(set_2, nullptr);
-    EXPECT_EQ(set_1->GetDocument(), document_1.get());
-    EXPECT_EQ(set_2->GetDocument(), document_2.get());
-    EXPECT_EQ(test_support::print_compact(*set_1), test_support::print_compact(*set_2));
+class LoadSourceOutfitsTest : public test_support::ScratchFolderTest {};
+
+// The merge reads set 2 while it writes copies of set 1: the two must be
+// separate documents even where they come from one file.
+TEST_F(LoadSourceOutfitsTest, OneFileForBothInputsGivesEqualSetsOfTwoDocuments) {
+    const std::string path = path_of("project.osp");
+    write_file(path,
+               "<SliderSetInfo version=\"1\"><SliderSet name=\"Other\"/>"
+               "<SliderSet name=\"Outfit\"><Shape>S</Shape></SliderSet></SliderSetInfo>");
+    const RunSettings settings{path.c_str(), "Outfit", path.c_str(), "Outfit", "",
+                               "",           "",       "",           "",       ""};
+    SourceOutfits outfits;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(load_source_outfits(outfits, settings));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(outfits.set_1->GetDocument(), &outfits.project_1);
+    EXPECT_EQ(outfits.set_2->GetDocument(), &outfits.project_2);
+    EXPECT_STREQ(outfits.set_1->Attribute("name"), "Outfit");
+    EXPECT_EQ(test_support::print_compact(*outfits.set_1),
+              test_support::print_compact(*outfits.set_2));
 }
 
 }  // namespace

@@ -111,8 +111,10 @@ struct Expected {
 void add_source(const tinyxml2::XMLElement& source_set, Expected& expected) {
     const bool weighted = bodyslide_builds_weights(source_set);
     expected.weighted = expected.weighted || weighted;
+    // Each shape goes in front of those already merged: each outfit's in
+    // reverse, the second outfit's first.
     for (const std::string& shape : printed_children(source_set, "Shape")) {
-        expected.shapes.push_back(shape);
+        expected.shapes.insert(expected.shapes.begin(), shape);
     }
     for (const tinyxml2::XMLElement* slider = source_set.FirstChildElement("Slider");
          slider != nullptr; slider = slider->NextSiblingElement("Slider")) {
@@ -218,11 +220,7 @@ protected:
         }
         EXPECT_STREQ(merged.FirstChildElement("OutputFile")->Attribute("GenWeights"),
                      expected.weighted ? "true" : "false");
-        std::vector<std::string> shapes = printed_children(merged, "Shape");
-        std::vector<std::string> expected_shapes = expected.shapes;
-        std::sort(shapes.begin(), shapes.end());
-        std::sort(expected_shapes.begin(), expected_shapes.end());
-        EXPECT_EQ(shapes, expected_shapes);
+        EXPECT_EQ(printed_children(merged, "Shape"), expected.shapes);
 
         std::vector<std::string> names;
         for (const tinyxml2::XMLElement* slider = merged.FirstChildElement("Slider");

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -83,11 +84,9 @@ TEST_F(ReplacementFileTest, AnExceptionLeavesNoTemporaryFile) {
 }
 
 TEST_F(ReplacementFileTest, RefusesWhatCannotBeReplacedAndChangesNothing) {
-    fs::create_directory(folder / "folder");
-    write_file(folder / "plain.txt", "plain");
+    const std::vector<std::string> paths = test_support::unwritable_paths(folder);
     const std::set<std::string> before = listing();
-    for (const std::string& path : {path_of("missing/merged.osp"), path_of("folder"),
-                                    path_of("plain.txt/merged.osp"), std::string()}) {
+    for (const std::string& path : paths) {
         SCOPED_TRACE("path '" + path + "'");
         ReplacementFile file(path.c_str());
         EXPECT_EQ(file.stream(), nullptr);

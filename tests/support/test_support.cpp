@@ -31,6 +31,13 @@ std::string ScratchFolderTest::path_of(const std::string& name) const {
     return (folder / name).string();
 }
 
+std::vector<std::string> unwritable_paths(const std::filesystem::path& folder) {
+    std::filesystem::create_directory(folder / "folder");
+    write_file(folder / "plain.txt", "plain");
+    return {(folder / "missing" / "merged.osp").string(), (folder / "folder").string(),
+            (folder / "plain.txt" / "merged.osp").string(), std::string()};
+}
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << "cannot read " << path;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -22,6 +23,12 @@ protected:
 
     std::filesystem::path folder;
 };
+
+// Paths under `folder` where no file can be written, which the save must
+// refuse without creating or changing anything: in a folder that does not
+// exist, a folder itself, through a regular file (made here, holding
+// "plain"), and the empty path.
+std::vector<std::string> unwritable_paths(const std::filesystem::path& folder);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
