@@ -11,7 +11,7 @@
 //
 //   quorvel_benchmark --data=FOLDER [--sliders=N,...] [benchmark options]
 // FOLDER holds sliders-N-1.osp and sliders-N-2.osp for each N (see
-// generate_project.sh and run.sh); outfits are named "Outfit 1" and
+// scripts/generate-project.sh and bench/run.sh); outfits are named "Outfit 1" and
 // "Outfit 2".
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -19,7 +19,7 @@ mkdir -p "$data"
 for sliders in ${sizes//,/ }; do
     for outfit in 1 2; do
         file=$data/sliders-$sliders-$outfit.osp
-        [ -f "$file" ] || bench/generate_project.sh --outfit "Outfit $outfit" --sliders "$sliders" \
+        [ -f "$file" ] || scripts/generate-project.sh --outfit "Outfit $outfit" --sliders "$sliders" \
             --shapes 4 --data 2 --folder "Outfit$outfit" >"$file"
     done
 done

@@ -13,8 +13,8 @@ tool=$PWD/build-test/src/quorvel
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-big.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # About 320 bytes a slider: 625,000 sliders make 200 MB.
-bench/generate_project.sh --outfit Big --sliders 625000 --folder Big >"$work/big.osp"
-bench/generate_project.sh --outfit Small --sliders 100 --folder Small --names Small >"$work/small.osp"
+scripts/generate-project.sh --outfit Big --sliders 625000 --folder Big >"$work/big.osp"
+scripts/generate-project.sh --outfit Small --sliders 100 --folder Small --names Small >"$work/small.osp"
 echo "input: $(stat -c %s "$work/big.osp") bytes"
 
 cd "$work"

@@ -54,7 +54,7 @@ snapshot() {
 
 pristine=$scratch/pristine
 mkdir -p "$pristine"
-generate=$(dirname "$0")/../../bench/generate_project.sh
+generate=$(dirname "$0")/../../scripts/generate-project.sh
 "$generate" --outfit One --sliders 2000 --folder One >"$pristine/one.osp"
 "$generate" --outfit Two --sliders 2000 --folder Two --names Other >"$pristine/two.osp"
 printf '<SliderSetInfo version="1">\n    <!-- the previous merge -->\n</SliderSetInfo>\n' >"$pristine/merged.osp"

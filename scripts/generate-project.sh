@@ -5,7 +5,7 @@
 # Two files made with the same --names share every slider name, the worst case
 # for folding; different --names share none.
 #
-#   generate_project.sh [--outfit NAME] [--shapes S] [--sliders N] [--data K]
+#   generate-project.sh [--outfit NAME] [--shapes S] [--sliders N] [--data K]
 #                       [--names PREFIX] [--folder FOLDER]
 set -eu
 
