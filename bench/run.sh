@@ -69,8 +69,8 @@ awk '
 # best_of_three COMMAND...: "seconds kilobytes" of the fastest of three runs,
 # answering yes, as /usr/bin/time measures them.
 best_of_three() {
-    local best= measured
-    for run in 1 2 3; do
+    local best='' measured
+    for _ in 1 2 3; do
         measured=$(echo yes | /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -n 1)
         if [ -z "$best" ] || awk -v a="${measured% *}" -v b="${best% *}" 'BEGIN { exit !(a < b) }'; then
             best=$measured

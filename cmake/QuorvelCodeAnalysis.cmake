@@ -1,4 +1,4 @@
-# clang-tidy over the project's own program code (src/) as part of the build,
+# clang-tidy over the project's own code (src/ and the tests) as part of the build,
 # with the checks of .clang-tidy; with QUORVEL_WARNINGS_AS_ERRORS every
 # finding fails the build. Sets QUORVEL_CLANG_TIDY_COMMAND for src/.
 option(QUORVEL_CLANG_TIDY "Run clang-tidy on src/ while building" OFF)

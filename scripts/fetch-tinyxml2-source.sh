@@ -17,6 +17,7 @@ has_source_entries() {
 }
 
 if ! has_source_entries; then
+    # shellcheck source=/dev/null
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     # One-line entries: each "deb" line of the release again as "deb-src".
     lines=$(grep -hs -E "^[[:space:]]*deb[[:space:]].*[[:space:]]$codename([-/][a-z-]+)?[[:space:]]" \
@@ -26,7 +27,9 @@ if ! has_source_entries; then
     fi
     # deb822 entries: each stanza of the release again with Types: deb-src.
     stanzas=$(for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] && [ "$(basename "$file")" != quorvel-deb-src.sources ] || continue
+        if [ ! -f "$file" ] || [ "$(basename "$file")" = quorvel-deb-src.sources ]; then
+            continue
+        fi
         awk -v codename="$codename" '
             function flush() { if (stanza != "" && release) printf "%s\n", stanza; stanza = ""; release = 0 }
             /^[[:space:]]*$/ { flush(); next }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang and libFuzzer, TinyXML-2 compiled in from
-# Debian's source package so that its parser is instrumented too, and runs it
-# for SECONDS (default 60) on every core, on a corpus made from the seeds, the end-to-end
-# fixtures and, where present, the real project files beside the repository.
+# Builds the fuzz target with clang and libFuzzer (the project's warnings as
+# errors), TinyXML-2 compiled in from Debian's source package so that its
+# parser is instrumented too, and runs it for SECONDS (default 60) on every
+# core, on a corpus made from the seeds, the inputs of every end-to-end case
+# and variant and, where present, the real project files beside the
+# repository.
 #
 #   scripts/fuzz.sh [SECONDS]
 #
@@ -16,7 +18,7 @@ seconds=${1:-60}
 scripts/install-packages.sh cmake make clang libclang-rt-14-dev dpkg-dev
 scripts/fetch-tinyxml2-source.sh build-fuzz/_deps
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUORVEL_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF \
+    -DQUORVEL_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_WARNINGS_AS_ERRORS=ON \
     -DQUORVEL_TINYXML2_SOURCE_DIR="$PWD/build-fuzz/_deps/tinyxml2"
 cmake --build build-fuzz --parallel "$(nproc)" --target quorvel_fuzz
 
@@ -30,13 +32,26 @@ find tests/fuzz/regressions -type f ! -name 'README*' -exec cp {} "$corpus/" \;
 seed() {
     { printf '%s\n%s\n' "$2" "$3"; cat "$4"; printf '\n%%%%\n'; cat "$5"; } >"$corpus/$1"
 }
+# in_case CASE VARIANT FILE: the variant's input FILE, else the case's.
+in_case() {
+    if [ -n "$2" ] && [ -f "$2/in/$3" ]; then echo "$2/in/$3"; else echo "$1/in/$3"; fi
+}
 for case_dir in tests/e2e/cases/*/; do
-    [ -f "$case_dir/args" ] || continue
-    mapfile -t args <"$case_dir/args"
-    [ "${#args[@]}" -eq 10 ] || continue
-    osp_1=$case_dir/in/${args[0]} osp_2=$case_dir/in/${args[2]}
-    [ -f "$osp_1" ] && [ -f "$osp_2" ] || continue
-    seed "e2e-$(basename "$case_dir")" "${args[1]}" "${args[3]}" "$osp_1" "$osp_2"
+    for variant in "" "$case_dir"variants/*/; do
+        [ -z "$variant" ] || [ -d "$variant" ] || continue
+        args_file=$case_dir/args
+        [ -n "$variant" ] && [ -f "$variant/args" ] && args_file=$variant/args
+        [ -f "$args_file" ] || continue
+        mapfile -t args <"$args_file"
+        [ "${#args[@]}" -eq 10 ] || continue
+        osp_1=$(in_case "$case_dir" "$variant" "${args[0]}")
+        osp_2=$(in_case "$case_dir" "$variant" "${args[2]}")
+        if [ ! -f "$osp_1" ] || [ ! -f "$osp_2" ]; then
+            continue
+        fi
+        seed "e2e-$(basename "$case_dir")${variant:+-$(basename "$variant")}" "${args[1]}" \
+            "${args[3]}" "$osp_1" "$osp_2"
+    done
 done
 real=../shared/testdata/real-osp
 if [ -d "$real" ]; then
@@ -64,6 +79,6 @@ build-fuzz/tests/fuzz/quorvel_fuzz "$corpus" -dict=tests/fuzz/osp.dict -fork="$(
 
 # Fork mode sets aside a seed that crashes, with no error: any artifact fails.
 if [ -n "$(ls -A build-fuzz/artifacts)" ]; then
-    echo "findings in build-fuzz/artifacts/: $(ls build-fuzz/artifacts | tr '\n' ' ')"
+    echo "findings in build-fuzz/artifacts/: $(find build-fuzz/artifacts -mindepth 1 -printf '%f ')"
     exit 1
 fi

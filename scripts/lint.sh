@@ -1,10 +1,41 @@
 #!/usr/bin/env bash
-# Builds the program with clang-tidy run on every file of src/ (the checks of
-# .clang-tidy), every finding an error.
-set -eu
-cd "$(dirname "$0")/.."
+# The static checks, each of which fails the script on any finding: every
+# shell script through shellcheck, every C++ file through clang-format (the
+# style of .clang-format), src/ through cppcheck, and a build in build-lint/ with
+# clang-tidy run on every file of src/ (the checks of .clang-tidy) and of the
+# tests (the relaxed ones of tests/.clang-tidy). Runs them all, then says
+# which failed.
+set -u
+cd "$(dirname "$0")/.." || exit 1
 
-scripts/install-packages.sh cmake make g++ clang-tidy libtinyxml2-dev
-cmake -S . -B build-lint -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_BUILD_TESTS=OFF \
-    -DQUORVEL_WARNINGS_AS_ERRORS=ON -DQUORVEL_CLANG_TIDY=ON -DQUORVEL_ALLOCATOR=system
-cmake --build build-lint --parallel "$(nproc)" --target quorvel
+scripts/install-packages.sh cmake make g++ clang-tidy clang-format cppcheck shellcheck \
+    libtinyxml2-dev libgtest-dev || exit 1
+
+failed=()
+
+mapfile -t shell_scripts < <(git ls-files '*.sh' .ci/run)
+echo "shellcheck: ${#shell_scripts[@]} scripts"
+shellcheck "${shell_scripts[@]}" || failed+=(shellcheck)
+
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+echo "clang-format: ${#sources[@]} files"
+clang-format --dry-run -Werror "${sources[@]}" || failed+=(clang-format)
+
+echo "cppcheck: src/"
+cppcheck --std=c++17 --language=c++ --enable=warning,style,performance,portability \
+    --inline-suppr --suppress=missingIncludeSystem --error-exitcode=1 --quiet -I src src/ ||
+    failed+=(cppcheck)
+
+echo "clang-tidy: src/ and tests/"
+if ! { cmake -S . -B build-lint -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_BUILD_TESTS=ON \
+        -DQUORVEL_WARNINGS_AS_ERRORS=ON -DQUORVEL_CLANG_TIDY=ON -DQUORVEL_ALLOCATOR=system &&
+    # Every file again: a changed .clang-tidy does not make an object out of date.
+    cmake --build build-lint --parallel "$(nproc)" --clean-first -- -k; }; then
+    failed+=(clang-tidy)
+fi
+
+if [ "${#failed[@]}" -gt 0 ]; then
+    echo "lint failed: ${failed[*]}"
+    exit 1
+fi
+echo "lint passed"

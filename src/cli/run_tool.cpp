@@ -147,8 +147,9 @@ int run(int argc, const char* const* argv) {
     if (!build_output_project(*outfits.set_1, *outfits.set_2, settings)) {
         return 1;
     }
-    // After "Success", also where both streams go to one terminal or file.
-    std::fflush(stdout);
+    // After "Success", also where both streams go to one terminal or file;
+    // a failure shows in the status at the end.
+    (void)std::fflush(stdout);
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
@@ -163,7 +164,7 @@ int run(int argc, const char* const* argv) {
 [[noreturn]] void on_terminate() {
     std::fputs(std::current_exception() == nullptr ? "Out of memory\n" : "Unexpected error\n",
                stdout);
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
     std::_Exit(1);
 }
 

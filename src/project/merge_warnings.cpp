@@ -197,21 +197,23 @@ void warn_of_slider_targets(const Sliders& sliders_1, const Sliders& sliders_2,
 struct Identity {
     const char* target;
     const char* text;
-
-    bool operator==(const Identity& other) const {
-        return same_text(target, other.target) && same_text(text, other.text);
-    }
 };
 
-// For each data name of an outfit, the one identity it has, or that it has
+bool same_identity(const Identity& a, const Identity& b) {
+    return same_text(a.target, b.target) && same_text(a.text, b.text);
+}
+
+// What a data name stands for in one outfit: the one identity it has, or
 // more than one.
-struct DataNames {
-    struct Meaning {
-        Identity identity;
-        bool several;
-    };
-    std::unordered_map<std::string_view, Meaning> by_name;
+// (cppcheck does not see members read through a map's iterators.)
+struct Meaning {
+    // cppcheck-suppress unusedStructMember
+    Identity identity;
+    // cppcheck-suppress unusedStructMember
+    bool several;
 };
+
+using DataNames = std::unordered_map<std::string_view, Meaning>;
 
 DataNames data_names_of(const Sliders& sliders) {
     DataNames names;
@@ -221,12 +223,22 @@ DataNames data_names_of(const Sliders& sliders) {
             return;
         }
         const Identity identity{data.Attribute("target"), data.GetText()};
-        auto [meaning, added] = names.by_name.emplace(name, DataNames::Meaning{identity, false});
-        if (!added && !(meaning->second.identity == identity)) {
+        auto [meaning, added] = names.emplace(name, Meaning{identity, false});
+        if (!added && !same_identity(meaning->second.identity, identity)) {
             meaning->second.several = true;
         }
     });
     return names;
+}
+
+// Whether each outfit gives `name` one meaning, and not the same one.
+bool stands_for_different_data(const DataNames& names_1, const DataNames& names_2,
+                               std::string_view name) {
+    auto meaning_1 = names_1.find(name);
+    auto meaning_2 = names_2.find(name);
+    return meaning_1 != names_1.end() && meaning_2 != names_2.end() && !meaning_1->second.several &&
+           !meaning_2->second.several &&
+           !same_identity(meaning_1->second.identity, meaning_2->second.identity);
 }
 
 // Calls `visit(data, slider)` for every Data entry of the merged outfit, in
@@ -262,11 +274,7 @@ void warn_of_data_names(const Sliders& sliders_1, const Sliders& sliders_2,
             if (name == nullptr || !told.insert(name).second) {
                 return;
             }
-            auto meaning_1 = names_1.by_name.find(name);
-            auto meaning_2 = names_2.by_name.find(name);
-            if (meaning_1 != names_1.by_name.end() && meaning_2 != names_2.by_name.end() &&
-                !meaning_1->second.several && !meaning_2->second.several &&
-                !(meaning_1->second.identity == meaning_2->second.identity)) {
+            if (stands_for_different_data(names_1, names_2, name)) {
                 warnings.push_back("warning: data name " + quoted(name) +
                                    " stands for different data in the two outfits; BodySlide keeps "
                                    "one of them");

@@ -40,7 +40,7 @@ fs::path native_path(const char* path) {
     wide.resize(static_cast<std::size_t>(length) - 1);
     return fs::path(wide);
 #else
-    return fs::path(path);
+    return {path};
 #endif
 }
 
@@ -268,7 +268,8 @@ ReplacementFile::ReplacementFile(const char* path) {
 
 ReplacementFile::~ReplacementFile() {
     if (file_ != nullptr) {
-        std::fclose(file_);
+        // A file closed here is not committed: its content is thrown away.
+        (void)std::fclose(file_);
     }
     if (!committed_ && !temporary_.empty()) {
         std::error_code ignored;

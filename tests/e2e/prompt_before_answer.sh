@@ -19,6 +19,7 @@ coproc TOOL {
     cd "$scratch" && exec $launcher "$tool" osp1.osp "Outfit One" osp2.osp "Outfit Two" \
         merged.nif merged.osp MergedData 'meshes\merged' merged "Merged Outfit" 2>"$scratch/stderr"
 }
+# shellcheck disable=SC2153 # set by coproc
 tool_pid=$TOOL_PID
 from_tool=${TOOL[0]}
 to_tool=${TOOL[1]}

@@ -34,9 +34,9 @@ namespace {
 
 // A file opened under a matching path, by its stream (fopen) or descriptor.
 struct Watched {
-    bool in_use;
     std::FILE* stream;  // null for a descriptor opened with open()
     int descriptor;
+    bool in_use;
     char path[512];
 };
 

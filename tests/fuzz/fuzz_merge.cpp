@@ -102,7 +102,7 @@ void check_written_project(int expected_shapes, bool expected_weighted) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     // The routines report on standard output; the fuzzer speaks on stderr.
 #ifdef _WIN32
     const char* const nowhere = "NUL";

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
                 }
             }
         } else {
-            inputs.push_back(argv[i]);
+            inputs.emplace_back(argv[i]);
         }
     }
     LLVMFuzzerInitialize(&argc, &argv);

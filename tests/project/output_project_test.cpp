@@ -13,7 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::parse_project;
 using test_support::read_file;
-using test_support::write_file;
 
 const char* const empty_set = "<SliderSet name=\"in\"/>";
 
@@ -39,7 +38,7 @@ protected:
     }
 
     // What the scratch folder holds, links included, by name.
-    std::set<std::string> folder_listing() const {
+    [[nodiscard]] std::set<std::string> folder_listing() const {
         std::set<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             names.insert(entry.path().filename().string());

@@ -139,7 +139,7 @@ std::vector<std::string> outfit_names(const fs::path& file) {
     for (const tinyxml2::XMLElement* set = root == nullptr ? nullptr
                                                            : root->FirstChildElement("SliderSet");
          set != nullptr; set = set->NextSiblingElement("SliderSet")) {
-        names.push_back(set->Attribute("name"));
+        names.emplace_back(set->Attribute("name"));
     }
     return names;
 }
@@ -292,7 +292,7 @@ TEST_F(RealProjectsTest, TheTwoNovaBootsWarnOfEachTargetAndDataNameBuiltOtherwis
     for (std::string line; std::getline(lines, line);) {
         expected.push_back(line);
     }
-    ASSERT_EQ(expected.size(), 64u);
+    ASSERT_EQ(expected.size(), 64U);
 
     std::string path_1 = file_named("Nova_[Thin_Socks_&_Short_Boots].osp").string();
     std::string path_2 = file_named("Nova_[Thin_Socks_&_Short_Boots_]_[III].osp").string();

@@ -31,7 +31,7 @@ protected:
     }
 
     // Everything below the scratch folder, links included, by relative path.
-    std::set<std::string> listing() const {
+    [[nodiscard]] std::set<std::string> listing() const {
         std::set<std::string> names;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
             names.insert(entry.path().lexically_relative(folder).generic_string());
@@ -66,7 +66,7 @@ TEST_F(ReplacementFileTest, WithoutCommitTheOldFileStaysAndTheTemporaryFileGoes)
         ReplacementFile file(target.c_str());
         ASSERT_NE(file.stream(), nullptr);
         std::fputs("half", file.stream());
-        EXPECT_EQ(listing().size(), 2u) << "the temporary file is beside the target";
+        EXPECT_EQ(listing().size(), 2U) << "the temporary file is beside the target";
     }
     EXPECT_EQ(read_file(target), "old");
     EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
@@ -100,7 +100,7 @@ TEST_F(ReplacementFileTest, AFileThisUserMayNotWriteIsLeftAsItWas) {
     write_file(target, "protected");
     fs::permissions(target, fs::perms::owner_read);
     if (std::FILE* probe = std::fopen(target.c_str(), "a")) {
-        std::fclose(probe);
+        (void)std::fclose(probe);
         GTEST_SKIP() << "this user may write read-only files (root: run as another user)";
     }
     EXPECT_FALSE(replace(target, "new"));
@@ -171,7 +171,7 @@ TEST_F(ReplacementFileTest, TheNewContentHasItsModeBeforeItsFirstByte) {
         ReplacementFile file(target.c_str());
         ASSERT_NE(file.stream(), nullptr);
         std::string temporary = temporary_beside(folder, "merged.osp");
-        EXPECT_EQ(fs::file_size(temporary), 0u);
+        EXPECT_EQ(fs::file_size(temporary), 0U);
         EXPECT_EQ(mode_of(temporary), kept);
     }
     fs::remove(target);

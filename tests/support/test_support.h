@@ -19,7 +19,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // The path of `name` inside the scratch folder, as a narrow string.
-    std::string path_of(const std::string& name) const;
+    [[nodiscard]] std::string path_of(const std::string& name) const;
 
     std::filesystem::path folder;
 };
