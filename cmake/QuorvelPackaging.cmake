@@ -1,6 +1,7 @@
-# Installation and packages. On Windows: quorvel.exe, the README, the
-# example outfits with a batch file that merges them, and TinyXML-2's licence
-# text, packed by CPack into a zip. Elsewhere: the program and its man page.
+# Installation and packages. On Windows: quorvel.exe (stripped), the README,
+# the changes, the example outfits with a batch file that merges them, and the
+# licence texts of quorvel and TinyXML-2, packed by CPack into a zip.
+# Elsewhere: the program and its man page, whose version is generated.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -9,16 +10,20 @@ if(WIN32)
     set(QUORVEL_TINYXML2_LICENSE "${QUORVEL_TINYXML2_SOURCE_DIR}/LICENSE.txt")
   endif()
   install(TARGETS quorvel RUNTIME DESTINATION .)
-  install(FILES README.md packaging/windows/merge-example.bat DESTINATION .)
+  install(FILES README.md CHANGELOG.md packaging/windows/merge-example.bat DESTINATION .)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES examples/ExampleBody.osp examples/ExampleCloak.osp DESTINATION examples)
   if(QUORVEL_TINYXML2_LICENSE)
     install(FILES "${QUORVEL_TINYXML2_LICENSE}" DESTINATION . RENAME TinyXML-2-LICENSE.txt)
   endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
+  # The program without its debug sections: 1.1 MB, not 2.7.
+  set(CPACK_STRIP_FILES TRUE)
 else()
   install(TARGETS quorvel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-  install(FILES doc/quorvel.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  configure_file(doc/quorvel.1.in "${PROJECT_BINARY_DIR}/quorvel.1" @ONLY)
+  install(FILES "${PROJECT_BINARY_DIR}/quorvel.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   set(CPACK_GENERATOR TGZ)
 endif()
 

@@ -20,7 +20,15 @@ if(QUORVEL_TINYXML2_SOURCE_DIR)
   return()
 endif()
 
-find_package(tinyxml2 CONFIG QUIET)
+find_package(tinyxml2 9 CONFIG QUIET)
+if(NOT TARGET tinyxml2::tinyxml2)
+  # A later major version, which a config file of version 9 does not accept
+  # as 9 (its compatibility is the same major version).
+  find_package(tinyxml2 CONFIG QUIET)
+  if(TARGET tinyxml2::tinyxml2 AND tinyxml2_VERSION VERSION_LESS 9)
+    message(FATAL_ERROR "TinyXML-2 ${tinyxml2_VERSION} is too old: quorvel needs 9 or later.")
+  endif()
+endif()
 if(NOT TARGET tinyxml2::tinyxml2)
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)

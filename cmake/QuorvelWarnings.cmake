@@ -2,7 +2,8 @@
 # that dependencies compile with their own flags.
 add_library(quorvel_warnings INTERFACE)
 if(MSVC)
-  target_compile_options(quorvel_warnings INTERFACE /W4)
+  # /utf-8: the sources, the tests' non-ASCII literals among them, are UTF-8.
+  target_compile_options(quorvel_warnings INTERFACE /W4 /utf-8)
   if(QUORVEL_WARNINGS_AS_ERRORS)
     target_compile_options(quorvel_warnings INTERFACE /WX)
   endif()

@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Builds quorvel.exe and its zip, then tests them under Wine: every
-# end-to-end case against quorvel.exe (CR LF line ends expected), the zip's
-# contents, and the batch file in it merging the examples.
+# Builds quorvel.exe and its zip, then tests them under Wine: the unit tests
+# (cross-built in build-windows-tests/ with GoogleTest from Debian's sources
+# and MinGW's posix compilers, run by ctest through Wine), every end-to-end case against quorvel.exe (CR LF
+# line ends expected), the zip's contents, that its program is stripped, and
+# the batch file in it merging the examples.
 set -eu
 cd "$(dirname "$0")/.."
 
 scripts/build-windows.sh
-scripts/install-packages.sh wine wine64
+scripts/install-packages.sh wine wine64 googletest binutils-mingw-w64-x86-64
 export WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all LC_ALL=C.UTF-8
 # The first start makes the prefix and says so on standard error.
 wineboot --init >/dev/null 2>&1 || true
 wineserver --wait || true
 
-exe=$PWD/build-windows/src/quorvel.exe
 failed=()
+
+# GoogleTest needs std::mutex: the posix compilers have it.
+cmake -S . -B build-windows-tests -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
+    -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix \
+    -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WARNINGS_AS_ERRORS=ON -DQUORVEL_BUILD_TESTS=ON \
+    -DQUORVEL_GTEST_SOURCE_DIR=/usr/src/googletest -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
+    -DQUORVEL_TINYXML2_SOURCE_DIR="$PWD/build-windows/_deps/tinyxml2" >/dev/null
+cmake --build build-windows-tests --parallel "$(nproc)" --target quorvel_unit_tests
+if ctest --test-dir build-windows-tests --label-regex '^unit$' --output-on-failure \
+    --parallel "$(nproc)" --timeout 300; then
+    echo "passed: the unit tests"
+else
+    failed+=("unit tests")
+fi
+
+exe=$PWD/build-windows/src/quorvel.exe
 for case_dir in tests/e2e/cases/*/; do
     name=$(basename "$case_dir")
     status=0
@@ -28,7 +45,7 @@ done
 
 zip=$(ls build-windows/quorvel-*-win64.zip)
 listing=$(cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | sort | tr '\n' ' ')
-expected="README.md TinyXML-2-LICENSE.txt examples/ExampleBody.osp examples/ExampleCloak.osp merge-example.bat quorvel.exe "
+expected="CHANGELOG.md LICENSE.txt README.md TinyXML-2-LICENSE.txt examples/ExampleBody.osp examples/ExampleCloak.osp merge-example.bat quorvel.exe "
 if [ "$listing" = "$expected" ]; then
     echo "passed: the zip holds $listing"
 else
@@ -40,6 +57,12 @@ unpacked=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-zip.XXXXXX")
 trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
 package=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
+if x86_64-w64-mingw32-objdump -h "$package/quorvel.exe" | grep -q '\.debug'; then
+    echo "FAILED: the zip's quorvel.exe has debug sections"
+    failed+=(strip)
+else
+    echo "passed: the zip's quorvel.exe is stripped ($(stat -c %s "$package/quorvel.exe") bytes)"
+fi
 golden="tests/e2e/cases/examples-merge/out/Example Merged.osp"
 if echo yes | wine cmd /c "$(winepath -w "$package/merge-example.bat")" >/dev/null 2>&1 &&
     cmp -s <(sed 's/$/\r/' "$golden") "$package/ExampleMerged.osp"; then

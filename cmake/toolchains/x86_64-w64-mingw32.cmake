@@ -4,7 +4,15 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(mingw_triple x86_64-w64-mingw32)
-set(CMAKE_CXX_COMPILER ${mingw_triple}-g++)
+# Debian's default compilers use Win32 threads, which the program needs; a
+# build may name the posix ones instead (-DCMAKE_CXX_COMPILER=...-posix), as
+# the unit tests' does: GoogleTest needs std::mutex.
+if(NOT CMAKE_C_COMPILER)
+  set(CMAKE_C_COMPILER ${mingw_triple}-gcc)
+endif()
+if(NOT CMAKE_CXX_COMPILER)
+  set(CMAKE_CXX_COMPILER ${mingw_triple}-g++)
+endif()
 set(CMAKE_RC_COMPILER ${mingw_triple}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triple})

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/version.h"
 #include "project/project.h"
 
 namespace {
@@ -113,7 +114,15 @@ bool read_confirmation() {
 
 // The run: each stage in order, each failure an early return with its status.
 int run(int argc, const char* const* argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quorvel %s\n", QUORVEL_VERSION);
+        return 0;
+    }
     std::printf("quorvel - merges two BodySlide outfits into one slider-set project\n");
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        print_usage();
+        return 0;
+    }
     if (argc != 11) {
         print_usage();
         return 1;

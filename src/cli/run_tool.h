@@ -4,7 +4,9 @@
 
 // Runs the tool on its ten positional arguments (`argc` counts the program's
 // name too), asking on standard input for confirmation first. Every message
-// goes to standard output.
+// goes to standard output, the warning lines after a merge to standard error.
+// A single argument --version prints "quorvel VERSION", --help the usage
+// text, each with status 0.
 // @return the exit status: 0 for a merged project or a declined run, 1 for a
 // wrong argument count, an empty (or white-space) source_file, data_folder,
 // output_path or output_name, which is refused before standard input is read,

@@ -57,4 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BlankSetting{"data_folder_every_kind", 7, " \t\n\v\f\r", "data_folder"}),
     [](const ::testing::TestParamInfo<BlankSetting>& info) { return info.param.label; });
 
+// The version is the one of CMakeLists.txt, where alone it is written.
+TEST(RunToolTest, VersionPrintsTheVersionOfTheBuild) {
+    int status = 1;
+    EXPECT_EQ(run({"--version"}, status), "quorvel " QUORVEL_EXPECTED_VERSION "\n");
+    EXPECT_EQ(status, 0);
+}
+
 }  // namespace

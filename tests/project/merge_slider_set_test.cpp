@@ -286,7 +286,7 @@ TEST(MergeSliderSetDeathTest, OutputSetOfAnotherDocumentIsAFatalError) {
             merge_slider_set(*source->FirstChildElement(), output.document, *other.set, true);
         },
         ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(test_support::read_file(stdout_path), "fatal error\n");
+    EXPECT_EQ(test_support::read_file(stdout_path), test_support::in_text_mode("fatal error\n"));
     std::remove(stdout_path.c_str());
 }
 

@@ -11,6 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::in_text_mode;
 using test_support::parse_project;
 using test_support::read_file;
 
@@ -71,22 +72,22 @@ TEST_F(BuildOutputProjectTest, WritesHeaderShapesThenSlidersIndented) {
               "<Slider name=\"Z\"/></SliderSet>"));
     EXPECT_EQ(printed, "Success\n");
     EXPECT_EQ(read_file(output_path),
-              "<SliderSetInfo version=\"1\">\n"
-              "    <SliderSet name=\"Merged\">\n"
-              "        <DataFolder>CBBE</DataFolder>\n"
-              "        <SourceFile>mesh.nif</SourceFile>\n"
-              "        <OutputPath>meshes\\out</OutputPath>\n"
-              "        <OutputFile GenWeights=\"true\">out</OutputFile>\n"
-              "        <Shape target=\"C\"/>\n"
-              "        <Shape target=\"B\">B</Shape>\n"
-              "        <Shape target=\"A\"/>\n"
-              "        <Slider name=\"X\" invert=\"false\">\n"
-              "            <Data name=\"d1\">A.osd\\d1</Data>\n"
-              "            <Data name=\"d2\"/>\n"
-              "        </Slider>\n"
-              "        <Slider name=\"Z\"/>\n"
-              "    </SliderSet>\n"
-              "</SliderSetInfo>\n");
+              in_text_mode("<SliderSetInfo version=\"1\">\n"
+                           "    <SliderSet name=\"Merged\">\n"
+                           "        <DataFolder>CBBE</DataFolder>\n"
+                           "        <SourceFile>mesh.nif</SourceFile>\n"
+                           "        <OutputPath>meshes\\out</OutputPath>\n"
+                           "        <OutputFile GenWeights=\"true\">out</OutputFile>\n"
+                           "        <Shape target=\"C\"/>\n"
+                           "        <Shape target=\"B\">B</Shape>\n"
+                           "        <Shape target=\"A\"/>\n"
+                           "        <Slider name=\"X\" invert=\"false\">\n"
+                           "            <Data name=\"d1\">A.osd\\d1</Data>\n"
+                           "            <Data name=\"d2\"/>\n"
+                           "        </Slider>\n"
+                           "        <Slider name=\"Z\"/>\n"
+                           "    </SliderSet>\n"
+                           "</SliderSetInfo>\n"));
 }
 
 TEST_F(BuildOutputProjectTest, EmptyOutfitsAndEmptySettingsGiveEightLines) {
@@ -94,14 +95,14 @@ TEST_F(BuildOutputProjectTest, EmptyOutfitsAndEmptySettingsGiveEightLines) {
     ASSERT_TRUE(build("<SliderSet name=\"A\"><!-- nothing --></SliderSet>",
                       "<SliderSet name=\"B\"><SourceFile>x.nif</SourceFile></SliderSet>"));
     EXPECT_EQ(read_file(output_path),
-              "<SliderSetInfo version=\"1\">\n"
-              "    <SliderSet name=\"\">\n"
-              "        <DataFolder></DataFolder>\n"
-              "        <SourceFile></SourceFile>\n"
-              "        <OutputPath></OutputPath>\n"
-              "        <OutputFile GenWeights=\"true\"></OutputFile>\n"
-              "    </SliderSet>\n"
-              "</SliderSetInfo>\n");
+              in_text_mode("<SliderSetInfo version=\"1\">\n"
+                           "    <SliderSet name=\"\">\n"
+                           "        <DataFolder></DataFolder>\n"
+                           "        <SourceFile></SourceFile>\n"
+                           "        <OutputPath></OutputPath>\n"
+                           "        <OutputFile GenWeights=\"true\"></OutputFile>\n"
+                           "    </SliderSet>\n"
+                           "</SliderSetInfo>\n"));
 }
 
 TEST_F(BuildOutputProjectTest, EscapesMarkupInSettingsAndKeepsOtherBytes) {
@@ -133,11 +134,13 @@ TEST_F(BuildOutputProjectTest, WritesTextLongerThanThePrintBufferWhole) {
     source += "</SliderSet>";
     ASSERT_TRUE(build(source.c_str(), empty_set));
     std::string written = read_file(output_path);
-    EXPECT_NE(written.find("        <Shape target=\"Long\">" + long_text + "</Shape>\n"),
-              std::string::npos);
-    EXPECT_NE(written.find("        <Slider name=\"S2999\">\n            <Data n=\"d\"/>\n"
-                           "        </Slider>\n    </SliderSet>\n</SliderSetInfo>\n"),
-              std::string::npos);
+    EXPECT_NE(
+        written.find(in_text_mode("        <Shape target=\"Long\">" + long_text + "</Shape>\n")),
+        std::string::npos);
+    EXPECT_NE(
+        written.find(in_text_mode("        <Slider name=\"S2999\">\n            <Data n=\"d\"/>\n"
+                                  "        </Slider>\n    </SliderSet>\n</SliderSetInfo>\n")),
+        std::string::npos);
     tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
     ASSERT_TRUE(load_project(reloaded, output_path.c_str(), 1));
     const tinyxml2::XMLElement* set = find_outfit(reloaded, "Merged", output_path.c_str(), 1);

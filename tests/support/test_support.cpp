@@ -38,6 +38,21 @@ std::vector<std::string> unwritable_paths(const std::filesystem::path& folder) {
             (folder / "plain.txt" / "merged.osp").string(), std::string()};
 }
 
+std::string in_text_mode(const std::string& text) {
+#ifdef _WIN32
+    std::string written;
+    for (char c : text) {
+        if (c == '\n') {
+            written += '\r';
+        }
+        written += c;
+    }
+    return written;
+#else
+    return text;
+#endif
+}
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << "cannot read " << path;

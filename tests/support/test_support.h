@@ -30,6 +30,10 @@ protected:
 // "plain"), and the empty path.
 std::vector<std::string> unwritable_paths(const std::filesystem::path& folder);
 
+// The bytes that a text-mode write of `text` puts in a file: each line feed
+// becomes a carriage return and a line feed on Windows.
+std::string in_text_mode(const std::string& text);
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 

@@ -1,0 +1,43 @@
+# Whether the tests are built, and GoogleTest for them: an installed one
+# (find_package), or its sources in QUORVEL_GTEST_SOURCE_DIR (Debian's
+# googletest package puts them in /usr/src/googletest), built with the tests,
+# as the Windows cross build does. Without either, the tool alone is built and
+# the tests are off; QUORVEL_BUILD_TESTS=ON then says what is missing.
+set(QUORVEL_GTEST_SOURCE_DIR "" CACHE PATH
+  "GoogleTest's sources, built with the tests instead of an installed GoogleTest")
+if(NOT QUORVEL_GTEST_SOURCE_DIR)
+  find_package(GTest QUIET)
+endif()
+if(QUORVEL_GTEST_SOURCE_DIR OR GTest_FOUND)
+  set(quorvel_gtest_available ON)
+else()
+  set(quorvel_gtest_available OFF)
+endif()
+option(QUORVEL_BUILD_TESTS "Build the test suite (needs GoogleTest)" ${quorvel_gtest_available})
+
+if(NOT QUORVEL_BUILD_TESTS)
+  if(quorvel_gtest_available)
+    message(STATUS "Tests are off (QUORVEL_BUILD_TESTS=OFF)")
+  else()
+    message(STATUS "Tests are off: GoogleTest was not found (Debian: libgtest-dev)")
+  endif()
+  return()
+endif()
+if(NOT quorvel_gtest_available)
+  message(FATAL_ERROR "The tests need GoogleTest, which was not found. Install it (Debian: "
+    "libgtest-dev), point CMAKE_PREFIX_PATH at it, set QUORVEL_GTEST_SOURCE_DIR to its sources, "
+    "or configure with -DQUORVEL_BUILD_TESTS=OFF.")
+endif()
+if(QUORVEL_GTEST_SOURCE_DIR AND NOT TARGET GTest::gtest)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory("${QUORVEL_GTEST_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/_deps/googletest"
+    EXCLUDE_FROM_ALL)
+  # Its own build names them GTest::gtest and GTest::gtest_main from 1.11 on.
+  if(NOT TARGET GTest::gtest)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
+endif()
+message(STATUS "Tests are on")
