@@ -2,26 +2,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <string_view>
-#include <vector>
 
+#include "name_table.h"
 #include "project.h"
 
 namespace {
 
-// A slot of the slider index; a free slot has no slider.
-struct SliderSlot {
-    std::size_t hash;
-    std::string_view name;
-    tinyxml2::XMLElement* slider;
-};
-
-// The first output slider of each name: an open-addressing table with linear
-// probing, sized up front to stay at most half full, so that a lookup touches
-// one or two slots and nothing is allocated per slider. The names are those
-// held by the output document, which stay put while the document lives.
-using SliderIndex = std::vector<SliderSlot>;
+// The first output slider of each name, by names that the documents hold,
+// which stay put while the merge runs.
+using SliderIndex = NameTable<tinyxml2::XMLElement*>;
 
 std::size_t count_sliders(const tinyxml2::XMLElement& set) {
     std::size_t count = 0;
@@ -32,37 +21,15 @@ std::size_t count_sliders(const tinyxml2::XMLElement& set) {
     return count;
 }
 
-// The slot that holds `name`, or the free slot where it belongs.
-SliderSlot& slot_for(SliderIndex& index, std::string_view name, std::size_t hash) {
-    const std::size_t mask = index.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        SliderSlot& slot = index[at];
-        if (slot.slider == nullptr || (slot.hash == hash && slot.name == name)) {
-            return slot;
-        }
-    }
-}
-
-std::size_t hash_of(std::string_view name) { return std::hash<std::string_view>{}(name); }
-
 // Indexes the output set's sliders, with room for all that `source_set` may
 // add.
 SliderIndex index_output_sliders(tinyxml2::XMLElement& output_set,
                                  const tinyxml2::XMLElement& source_set) {
-    std::size_t capacity = 2;
-    for (std::size_t most = count_sliders(output_set) + count_sliders(source_set);
-         capacity < 2 * most;) {
-        capacity *= 2;
-    }
-    SliderIndex index(capacity, SliderSlot{0, {}, nullptr});
+    SliderIndex index(count_sliders(output_set) + count_sliders(source_set));
     for (tinyxml2::XMLElement* slider = output_set.FirstChildElement("Slider"); slider != nullptr;
          slider = slider->NextSiblingElement("Slider")) {
         if (const char* name = slider->Attribute("name")) {
-            std::size_t hash = hash_of(name);
-            SliderSlot& slot = slot_for(index, name, hash);
-            if (slot.slider == nullptr) {  // keeps the first of a name
-                slot = SliderSlot{hash, name, slider};
-            }
+            index.emplace(name, slider);  // keeps the first of a name
         }
     }
     return index;
@@ -90,24 +57,22 @@ void give_weighted_values(const tinyxml2::XMLElement& source_slider, tinyxml2::X
 
 void fold_slider(const tinyxml2::XMLElement& source_slider, tinyxml2::XMLDocument& output_document,
                  tinyxml2::XMLElement& output_set, SliderIndex& index, bool convert_to_weighted) {
-    SliderSlot* free_slot = nullptr;
-    std::size_t hash = 0;
+    tinyxml2::XMLElement** first_of_name = nullptr;
     if (const char* name = source_slider.Attribute("name")) {
-        hash = hash_of(name);
-        SliderSlot& slot = slot_for(index, name, hash);
-        if (slot.slider != nullptr) {
-            append_data_entries(source_slider, output_document, *slot.slider);
+        auto [slider, added] = index.emplace(name, nullptr);
+        if (!added) {
+            append_data_entries(source_slider, output_document, **slider);
             return;
         }
-        free_slot = &slot;
+        first_of_name = slider;
     }
     auto* copy = static_cast<tinyxml2::XMLElement*>(source_slider.DeepClone(&output_document));
     if (convert_to_weighted) {
         give_weighted_values(source_slider, *copy);
     }
     output_set.InsertEndChild(copy);
-    if (free_slot != nullptr) {
-        *free_slot = SliderSlot{hash, copy->Attribute("name"), copy};
+    if (first_of_name != nullptr) {
+        *first_of_name = copy;
     }
 }
 

@@ -1,0 +1,89 @@
+// A table from names to values, for the lookups by name that a merge makes
+// once for each slider or data entry.
+#ifndef QUORVEL_PROJECT_NAME_TABLE_H
+#define QUORVEL_PROJECT_NAME_TABLE_H
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Open addressing with linear probing, sized up front for at most
+// `most_names` names so that it stays at most half full: a lookup touches one
+// or two slots of one array, and nothing is allocated per name. The table
+// never grows, so a value stays where it was put. The names are borrowed: the
+// strings must outlive the table (those of a document, while it lives).
+template <typename Value>
+class NameTable {
+public:
+    explicit NameTable(std::size_t most_names) : most_names_(most_names) {
+        std::size_t capacity = 2;
+        while (capacity < 2 * most_names) {
+            capacity *= 2;
+        }
+        slots_.resize(capacity);
+    }
+
+    // Puts `value` in the table for `name`, where the table has no value for
+    // it yet. Throws std::length_error for a name beyond `most_names`.
+    // @return the value of `name`, and whether it was put there now.
+    std::pair<Value*, bool> emplace(std::string_view name, Value value) {
+        const std::size_t hash = std::hash<std::string_view>{}(name);
+        Slot& slot = slot_for(name, hash);
+        if (used(slot)) {
+            return {&slot.value, false};
+        }
+        if (names_ == most_names_) {
+            throw std::length_error("more names than a name table was made for");
+        }
+        ++names_;
+        slot = Slot{hash, name, std::move(value)};
+        return {&slot.value, true};
+    }
+
+    // @return the value of `name`, or null.
+    [[nodiscard]] Value* find(std::string_view name) {
+        Slot& slot = slot_for(name, std::hash<std::string_view>{}(name));
+        return used(slot) ? &slot.value : nullptr;
+    }
+
+    // Calls `visit(name, value)` for every name in the table, in no order.
+    template <typename Visit>
+    void for_each(Visit visit) {
+        for (Slot& slot : slots_) {
+            if (used(slot)) {
+                visit(slot.name, slot.value);
+            }
+        }
+    }
+
+private:
+    // A free slot has no name: a name taken from a document points into it,
+    // even where it is empty.
+    struct Slot {
+        std::size_t hash = 0;
+        std::string_view name;
+        Value value{};
+    };
+
+    static bool used(const Slot& slot) { return slot.name.data() != nullptr; }
+
+    // The slot that holds `name`, or the free slot where it belongs.
+    Slot& slot_for(std::string_view name, std::size_t hash) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (!used(slot) || (slot.hash == hash && slot.name == name)) {
+                return slot;
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t most_names_;
+    std::size_t names_ = 0;
+};
+
+#endif  // QUORVEL_PROJECT_NAME_TABLE_H

@@ -1,0 +1,46 @@
+#include "project/name_table.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Names that differ in case, by a space or not at all, the empty one among
+// them: each its own key, the first value of each kept, and every value where
+// it was put while the table fills up to what it was made for.
+TEST(NameTableTest, KeepsTheFirstValueOfEachNameWhereItWasPut) {
+    std::vector<std::string> names{"Waist", "waist", "Waist ", "", "Waist"};
+    for (int more = 0; more < 1000; ++more) {
+        names.push_back("Slider" + std::to_string(more));
+    }
+    NameTable<int> table(names.size() - 1);  // "Waist" comes twice
+    std::vector<int*> values;
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        auto [value, added] = table.emplace(names[at], static_cast<int>(at));
+        EXPECT_EQ(added, at != 4) << names[at];
+        values.push_back(value);
+    }
+    EXPECT_EQ(values[4], values[0]);
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        ASSERT_NE(table.find(names[at]), nullptr) << names[at];
+        EXPECT_EQ(table.find(names[at]), values[at]);
+        EXPECT_EQ(*values[at], at == 4 ? 0 : static_cast<int>(at));
+    }
+    EXPECT_EQ(table.find("Hips"), nullptr);
+    int visited = 0;
+    table.for_each([&](std::string_view, int&) { ++visited; });
+    EXPECT_EQ(visited, static_cast<int>(names.size()) - 1);
+}
+
+TEST(NameTableTest, RefusesANameBeyondWhatItWasMadeFor) {
+    NameTable<int> table(2);
+    table.emplace("a", 1);
+    table.emplace("b", 2);
+    EXPECT_FALSE(table.emplace("a", 3).second);
+    EXPECT_THROW(table.emplace("c", 3), std::length_error);
+}
+
+}  // namespace
