@@ -107,11 +107,16 @@ void merge_slider_set(const tinyxml2::XMLElement& source_set,
 std::vector<std::string> merge_warnings(const tinyxml2::XMLElement& source_set_1,
                                         const tinyxml2::XMLElement& source_set_2);
 
-// Builds the merged project from both source sets and the run settings and
-// writes it to `settings.output_file`, replacing that file only with a
-// complete one. The output generates weights (GenWeights "true") unless
-// neither source set does ("false"). Prints "Success" or "Error writing file".
-// @return true when the file was written.
+// Builds the merged outfit, named `settings.display_name`, from both source
+// sets and the run settings, and writes it to `settings.output_file`,
+// replacing that file only with a complete one. Where the file is already a
+// project (it loads and has a SliderSetInfo root), the outfit goes into it, in
+// place of its last set of that name or after its last child, and everything
+// else of it stays; any other file gets a new project of that outfit alone.
+// The outfit generates weights (GenWeights "true") unless neither source set
+// does ("false"). Prints "Success" or "Error writing file".
+// @return true when the file was written; false also, after its message,
+// when the existing project has no version or one other than "1".
 bool build_output_project(const tinyxml2::XMLElement& source_set_1,
                           const tinyxml2::XMLElement& source_set_2, const RunSettings& settings);
 
