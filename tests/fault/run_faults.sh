@@ -160,8 +160,10 @@ for limit in 60000 20000; do
         echo "skipped [$label]: AddressSanitizer cannot run under an address-space limit"
         continue
     fi
-    head -c 100000000 /dev/zero | tr '\0' ' ' >"$work/one.osp"
-    printf '<SliderSetInfo version="1"><SliderSet name="One"/></SliderSetInfo>\n' >>"$work/one.osp"
+    # A file of 100 MB that takes no room on the disk: the library asks for
+    # memory for all of it before it reads a byte.
+    rm "$work/one.osp"
+    truncate -s 100M "$work/one.osp"
     snapshot "$work"
     # shellcheck disable=SC2016 # expanded by the inner shell
     run_in "$work" merged.osp bash -c 'ulimit -v "$0"; exec "$@"' "$limit"
