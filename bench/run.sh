@@ -66,11 +66,14 @@ awk '
         }
     }' "$results"
 
-# best_of_three COMMAND...: "seconds kilobytes" of the fastest of three runs,
-# answering yes, as /usr/bin/time measures them.
+# best_of_three OUTPUT COMMAND...: "seconds kilobytes" of the fastest of three
+# runs, answering yes, as /usr/bin/time measures them. OUTPUT is removed
+# before each run, so that each writes a new file, as a first merge does.
 best_of_three() {
-    local best='' measured
+    local output=$1 best='' measured
+    shift
     for _ in 1 2 3; do
+        rm -f "$output"
         measured=$(echo yes | /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -n 1)
         if [ -z "$best" ] || awk -v a="${measured% *}" -v b="${best% *}" 'BEGIN { exit !(a < b) }'; then
             best=$measured
@@ -86,9 +89,9 @@ echo "| sliders per outfit | ideal floor | quorvel | quorvel / ideal | quorvel p
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
 cd "$data"
 for sliders in ${sizes//,/ }; do
-    floor=$(best_of_three ../bench/quorvel_ideal_floor "sliders-$sliders-1.osp" \
+    floor=$(best_of_three "floor-$sliders.osp" ../bench/quorvel_ideal_floor "sliders-$sliders-1.osp" \
         "sliders-$sliders-2.osp" "floor-$sliders.osp")
-    tool=$(best_of_three ../src/quorvel "sliders-$sliders-1.osp" "Outfit 1" \
+    tool=$(best_of_three "merged-$sliders.osp" ../src/quorvel "sliders-$sliders-1.osp" "Outfit 1" \
         "sliders-$sliders-2.osp" "Outfit 2" merged.nif "merged-$sliders.osp" Merged \
         'meshes\merged' merged Merged)
     awk -v n="$sliders" -v fs="${floor% *}" -v fk="${floor#* }" -v ts="${tool% *}" -v tk="${tool#* }" \
