@@ -12,15 +12,6 @@ namespace {
 // which stay put while the merge runs.
 using SliderIndex = NameTable<tinyxml2::XMLElement*>;
 
-std::size_t count_sliders(const tinyxml2::XMLElement& set) {
-    std::size_t count = 0;
-    for (const tinyxml2::XMLElement* slider = set.FirstChildElement("Slider"); slider != nullptr;
-         slider = slider->NextSiblingElement("Slider")) {
-        ++count;
-    }
-    return count;
-}
-
 // Indexes the output set's sliders, with room for all that `source_set` may
 // add.
 SliderIndex index_output_sliders(tinyxml2::XMLElement& output_set,

@@ -159,15 +159,6 @@ Entry entry_of(const XMLElement& data, const char* slider_name) {
     return entry;
 }
 
-std::size_t count_sliders(const XMLElement& set) {
-    std::size_t count = 0;
-    for (const XMLElement* slider = set.FirstChildElement("Slider"); slider != nullptr;
-         slider = slider->NextSiblingElement("Slider")) {
-        ++count;
-    }
-    return count;
-}
-
 Outfit outfit_of(const XMLElement& set) {
     const std::size_t sliders = count_sliders(set);
     Outfit outfit{{}, {}, NameTable<SlidersNamed>(sliders)};

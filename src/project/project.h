@@ -19,6 +19,7 @@
 
 #include <tinyxml2.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ struct SourceOutfits {
 // both files are loaded before either is examined.
 // @return false after the message of the first failure; true with both sets.
 bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings);
+
+// The number of Slider children of `set`, named or not.
+std::size_t count_sliders(const tinyxml2::XMLElement& set);
 
 // Whether BodySlide builds the outfit of `set` as a pair of meshes of two
 // weights (_0 and _1): the GenWeights attribute of its OutputFile, read as

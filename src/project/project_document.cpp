@@ -62,6 +62,15 @@ bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings) {
     return outfits.set_2 != nullptr;
 }
 
+std::size_t count_sliders(const tinyxml2::XMLElement& set) {
+    std::size_t count = 0;
+    for (const tinyxml2::XMLElement* slider = set.FirstChildElement("Slider"); slider != nullptr;
+         slider = slider->NextSiblingElement("Slider")) {
+        ++count;
+    }
+    return count;
+}
+
 bool generates_weights(const tinyxml2::XMLElement& set) {
     const tinyxml2::XMLElement* output_file = set.FirstChildElement("OutputFile");
     return output_file == nullptr || output_file->BoolAttribute("GenWeights", true);
