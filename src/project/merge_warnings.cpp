@@ -224,13 +224,13 @@ bool builds_alike(const Entry& a, const Entry& b) {
 // first entry did.
 void warn_of_slider_targets(const Outfit& outfit_1, const Outfit& outfit_2,
                             std::vector<std::string>& warnings) {
-    // Each target's first entry in the slider at hand; an entry of another
-    // slider (an older `slider` mark) counts as none. Targets are few, the
-    // shapes' own: the table stays small and is not emptied between sliders.
+    // Each target's first entries in the slider at hand; those marked with
+    // another slider count as none. Targets are few, the shapes' own: the
+    // table stays small and is not emptied between sliders.
     struct FirstEntries {
-        std::size_t slider;
-        const Entry* of_outfit_1;
-        bool seen_in_outfit_2;
+        std::size_t slider = none;
+        const Entry* of_outfit_1 = nullptr;
+        bool seen_in_outfit_2 = false;
     };
     std::unordered_map<std::string_view, FirstEntries> by_target;
     for (std::size_t index = 0; index < outfit_1.sliders.size(); ++index) {
@@ -243,7 +243,7 @@ void warn_of_slider_targets(const Outfit& outfit_1, const Outfit& outfit_2,
                 return;
             }
             FirstEntries& first = by_target[entry.target];
-            if (first.slider != index || first.of_outfit_1 == nullptr) {
+            if (first.slider != index) {
                 first = FirstEntries{index, &entry, false};
             }
         });
