@@ -186,20 +186,17 @@ int run_tool(int argc, const char* const* argv) {
     (void)std::signal(SIGPIPE, SIG_IGN);
 #endif
     std::set_terminate(on_terminate);
-    int status = 1;
+    int status = 1;  // unless the run returns
     // Whatever is thrown ends the run here, after the unwinding has released
     // the documents and removed a temporary file: the old output stays.
     try {
         status = run(argc, argv);
     } catch (const std::bad_alloc&) {
         std::printf("Out of memory\n");
-        status = 1;
     } catch (const std::exception& error) {
         std::printf("Unexpected error (%s)\n", error.what());
-        status = 1;
     } catch (...) {
         std::printf("Unexpected error\n");
-        status = 1;
     }
     // As jq's main does: no success unless all the output reached its place.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
