@@ -32,9 +32,16 @@ find tests/fuzz/regressions -type f ! -name 'README*' -exec cp {} "$corpus/" \;
 seed() {
     { printf '%s\n%s\n' "$2" "$3"; cat "$4"; printf '\n%%%%\n'; cat "$5"; } >"$corpus/$1"
 }
-# in_case CASE VARIANT FILE: the variant's input FILE, else the case's.
+# in_case CASE VARIANT FILE: the variant's input FILE, else the case's, else
+# the shared fixture of that name where the case names it.
 in_case() {
-    if [ -n "$2" ] && [ -f "$2/in/$3" ]; then echo "$2/in/$3"; else echo "$1/in/$3"; fi
+    if [ -n "$2" ] && [ -f "$2/in/$3" ]; then
+        echo "$2/in/$3"
+    elif [ -f "$1/in/$3" ]; then
+        echo "$1/in/$3"
+    elif [ -f "$1/fixtures" ] && grep -qxF "$3" "$1/fixtures"; then
+        echo "tests/e2e/fixtures/$3"
+    fi
 }
 for case_dir in tests/e2e/cases/*/; do
     for variant in "" "$case_dir"variants/*/; do

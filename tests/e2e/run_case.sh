@@ -10,7 +10,11 @@
 #   stdout      the expected standard output
 #   stderr      the expected standard error (optional; empty when absent)
 #   status      the expected exit status
-#   in/         the working folder before the run (optional)
+#   fixtures    names of files in tests/e2e/fixtures/, one per line, copied
+#               into the working folder first (optional): the inputs that
+#               many cases share, kept once
+#   in/         the working folder before the run, laid over the fixtures
+#               (optional)
 #   repo-files  files of the repository to copy into the working folder, one
 #               path per line, relative to the repository (optional)
 #   out/        the files the run writes or replaces (optional); every other
@@ -190,6 +194,12 @@ run_variant() {
     local label=$1 variant=$2
     local work=$scratch/$label/work before=$scratch/$label/before expected=$scratch/$label/expected
     mkdir -p "$work" "$expected/tree"
+    if [ -f "$case_dir/fixtures" ]; then
+        local fixture
+        while IFS= read -r fixture; do
+            [ -n "$fixture" ] && cp -a "$repo/tests/e2e/fixtures/$fixture" "$work/"
+        done <"$case_dir/fixtures"
+    fi
     [ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$work/"
     if [ -n "$variant" ] && [ -d "$variant/in" ]; then
         local entry

@@ -31,11 +31,14 @@ fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-nobody.XXXXXX") || exit 2
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
-mkdir -p "$scratch/tmp" "$scratch/e2e/cases"
+# The runner finds the shared fixtures beside itself, as in the repository.
+e2e=$scratch/tests/e2e
+mkdir -p "$scratch/tmp" "$e2e/cases"
 chown nobody "$scratch/tmp"
 cp "$unit_tests" "$scratch/unit_tests"
 cp "$tool" "$scratch/quorvel"
-cp "$here/../e2e/run_case.sh" "$scratch/e2e/"
+cp "$here/../e2e/run_case.sh" "$e2e/"
+cp -a "$here/../e2e/fixtures" "$e2e/"
 chmod -R a+rX "$scratch"
 run() {
     "${as_nobody[@]}" env -i PATH="$PATH" TMPDIR="$scratch/tmp" HOME="$scratch/tmp" \
@@ -58,9 +61,9 @@ ran=0
 for marker in "$cases"/*/needs-unprivileged-user; do
     [ -f "$marker" ] || continue
     name=$(basename "$(dirname "$marker")")
-    cp -a "$cases/$name" "$scratch/e2e/cases/"
-    chmod -R a+rX "$scratch/e2e/cases/$name"
-    if output=$(run bash "$scratch/e2e/run_case.sh" "$scratch/quorvel" "$scratch/e2e/cases/$name" 2>&1); then
+    cp -a "$cases/$name" "$e2e/cases/"
+    chmod -R a+rX "$e2e/cases/$name"
+    if output=$(run bash "$e2e/run_case.sh" "$scratch/quorvel" "$e2e/cases/$name" 2>&1); then
         echo "passed as nobody: e2e.$name"
     else
         printf 'FAILED as nobody: e2e.%s\n%s\n' "$name" "$output"
