@@ -45,11 +45,15 @@
 # cases that hold a `not-on-windows` file are skipped, with exit status 77,
 # and so are cases that hold an `only-on-windows` file without it.
 #
-# QUORVEL_E2E_BLESS=1 writes what the run gave back into the case instead of
+# QUORVEL_BLESS=1 writes what the run gave back into the case instead of
 # comparing: its standard output, standard error, status and the files it
 # wrote, into the variant's own files where it has them or where its result
-# differs from a sibling's, else into the case's. Review the diff, then
-# commit it. Refused in CI and for a Windows build.
+# differs from a sibling's, else into the case's. A run that ended otherwise
+# than with status 0 or 1, or wrote anything but warning lines to standard
+# error (a crash, a sanitizer's report), is never blessed. A blessing run
+# says how many files it wrote and ends with status 3, never as a pass:
+# review the diff, run the cases again, then commit. Refused in CI and for a
+# Windows build.
 set -u
 
 tool=$1
@@ -57,9 +61,9 @@ case_dir=$(cd "$2" && pwd)
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 launcher=${QUORVEL_E2E_LAUNCHER:-}
 windows=${QUORVEL_E2E_WINDOWS:-0}
-bless=${QUORVEL_E2E_BLESS:-0}
+bless=${QUORVEL_BLESS:-0}
 if [ "$bless" = 1 ] && { [ -n "${CI:-}" ] || [ "$windows" = 1 ] || [ -n "$launcher" ]; }; then
-    echo "QUORVEL_E2E_BLESS is for a developer's native build, not for CI, Windows or a launcher"
+    echo "QUORVEL_BLESS is for a developer's native build, not for CI, Windows or a launcher"
     exit 2
 fi
 if [ "$windows" = 1 ] && [ -f "$case_dir/not-on-windows" ]; then
@@ -185,6 +189,23 @@ bless_into() {
         cp "$actual" "$destination"
     fi
     echo "blessed ${destination#"$case_dir"/}"
+    blessed=$((blessed + 1))
+}
+
+# blessable LABEL: whether the run of LABEL ended as the tool ends, with
+# status 0 or 1 and nothing but warning lines on standard error.
+blessable() {
+    local label=$1 status
+    status=$(cat "$scratch/$label/status")
+    if [ "$status" != 0 ] && [ "$status" != 1 ]; then
+        echo "[$label] exit status $status: a run that crashed or was killed is not blessed"
+        return 1
+    fi
+    if grep -qv '^warning: ' "$scratch/$label/stderr"; then
+        echo "[$label] standard error holds more than warning lines; not blessed:"
+        grep -v '^warning: ' "$scratch/$label/stderr" | head -n 10
+        return 1
+    fi
 }
 
 failures=0
@@ -331,10 +352,18 @@ for label in "${labels[@]}"; do
     run_variant "$label" "${variant_of[$label]}"
 done
 if [ "$bless" = 1 ]; then
-    mkdir -p "$scratch/no-files"
-    for kind in stdout stderr status out; do
-        bless "$kind"
+    for label in "${labels[@]}"; do
+        blessable "$label" || failures=$((failures + 1))
     done
+    blessed=0
+    if [ "$failures" = 0 ]; then
+        mkdir -p "$scratch/no-files"
+        for kind in stdout stderr status out; do
+            bless "$kind"
+        done
+    fi
+    echo "blessed $blessed file(s); run the cases again without QUORVEL_BLESS to check them"
+    exit 3
 fi
 
 [ "$failures" = 0 ]

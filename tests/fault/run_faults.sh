@@ -9,10 +9,23 @@
 # that a folder that cannot be synced does not fail a save.
 #
 #   run_faults.sh TOOL INJECTOR_LIBRARY
+#
+# What a run says after the question is compared with a file of
+# tests/fault/expected/, as the end-to-end cases compare theirs; with
+# QUORVEL_BLESS=1 the files are written from what the runs say instead, and
+# the script ends with status 3 (never a pass) after saying how many it
+# wrote.
 set -u
 
 tool=$1
 injector=$2
+expected_dir=$(cd "$(dirname "$0")/expected" && pwd)
+bless=${QUORVEL_BLESS:-0}
+if [ "$bless" = 1 ] && [ -n "${CI:-}" ]; then
+    echo "QUORVEL_BLESS is for a developer's build, not for CI"
+    exit 2
+fi
+blessed=0
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-faults.XXXXXX") || exit 2
 cleanup() {
     mountpoint -q "$scratch/small-disk" 2>/dev/null && umount "$scratch/small-disk"
@@ -38,11 +51,34 @@ run_in() {
     stderr=$(cat "$scratch/stderr")
 }
 
-# expect_failed_save FOLDER: the run reported the failed save, and FOLDER
-# holds exactly what its snapshot held, byte for byte.
+# said: what the last run printed after the question.
+said() {
+    printf '%s\n' "$stdout" | sed '1,/^Output file /d'
+}
+
+# expect_said NAME: what the run said after the question is
+# tests/fault/expected/NAME (or becomes it, when blessing).
+expect_said() {
+    local expected=$expected_dir/$1
+    if [ "$bless" = 1 ]; then
+        if [ "$status" != 0 ] && [ "$status" != 1 ]; then
+            fail "exit status $status: not blessed"
+        elif ! cmp -s <(said) "$expected"; then
+            said >"$expected"
+            echo "blessed tests/fault/expected/$1"
+            blessed=$((blessed + 1))
+        fi
+    elif ! cmp -s <(said) "$expected"; then
+        fail "it said '$(said | tr '\n' '|')', expected '$(tr '\n' '|' <"$expected" 2>/dev/null)'"
+    fi
+}
+
+# expect_failed_save FOLDER NAME: the run reported the failed save as
+# tests/fault/expected/NAME holds it, and FOLDER holds exactly what its
+# snapshot held, byte for byte.
 expect_failed_save() {
     [ "$status" = 1 ] || fail "exit status $status, expected 1"
-    [ "${stdout##*$'\n'}" = "Error writing file" ] || fail "last line is '${stdout##*$'\n'}'"
+    expect_said "$2"
     [ -z "$stderr" ] || fail "standard error: $stderr"
     diff -r "$scratch/snapshot" "$1" >/dev/null || fail "the folder changed: $(diff -r "$scratch/snapshot" "$1" | head -n 5)"
 }
@@ -72,11 +108,11 @@ start() {
 start "disk fills half way (file size limit)"
 # Bash counts the limit in KiB; the merged project is about 1.5 MB.
 run_in "$work" merged.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
-expect_failed_save "$work"
+expect_failed_save "$work" failed-save
 
 start "disk fills half way while replacing an input"
 run_in "$work" one.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
-expect_failed_save "$work"
+expect_failed_save "$work" failed-save
 
 # The link's target is the file replaced: written directly, it would be
 # emptied by the failure.
@@ -86,7 +122,7 @@ mv "$work/merged.osp" "$work/real/merged.osp"
 ln -s real/merged.osp "$work/link.osp"
 snapshot "$work"
 run_in "$work" link.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
-expect_failed_save "$work"
+expect_failed_save "$work" failed-save
 [ -L "$work/link.osp" ] || fail "the link is no longer a link"
 
 start "disk fills half way (small tmpfs)"
@@ -95,7 +131,7 @@ if mount -t tmpfs -o size=2m tmpfs "$scratch/small-disk" 2>/dev/null; then
     cp "$work/one.osp" "$work/two.osp" "$work/merged.osp" "$scratch/small-disk/"
     snapshot "$scratch/small-disk"
     run_in "$scratch/small-disk" merged.osp
-    expect_failed_save "$scratch/small-disk"
+    expect_failed_save "$scratch/small-disk" failed-save
     umount "$scratch/small-disk"
 else
     echo "skipped [$label]: mounting is not allowed here"
@@ -114,15 +150,15 @@ for operation in fwrite fflush fsync fclose fchmod rename; do
         [ "$over" = "a new file" ] && rm "$work/merged.osp" && snapshot "$work"
         run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL="$operation" \
             QUORVEL_PATH='merged.osp.*.tmp'
-        expect_failed_save "$work"
+        expect_failed_save "$work" failed-save
     done
 done
 
 start "the folder refuses to be synced after the rename"
 run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fsync QUORVEL_PATH=.
-if [ "$status" != 0 ] || [ "${stdout##*$'\n'}" != "Success" ] || [ -n "$stderr" ]; then
-    fail "status $status, last line '${stdout##*$'\n'}', stderr '$stderr'"
-fi
+[ "$status" = 0 ] || fail "exit status $status, expected 0"
+expect_said success
+[ -z "$stderr" ] || fail "standard error: $stderr"
 cmp -s "$work/merged.osp" "$pristine/merged.osp" && fail "the old file was not replaced"
 
 # The existing project is read, and only asked whether it may be written; the
@@ -145,9 +181,9 @@ diff "$scratch/expected" "$scratch/saved" >/dev/null ||
 
 start "the same save without a fault succeeds"
 run_in "$work" merged.osp
-if [ "$status" != 0 ] || [ "${stdout##*$'\n'}" != "Success" ] || [ -n "$stderr" ]; then
-    fail "status $status, last line '${stdout##*$'\n'}', stderr '$stderr'"
-fi
+[ "$status" = 0 ] || fail "exit status $status, expected 0"
+expect_said success
+[ -z "$stderr" ] || fail "standard error: $stderr"
 [ "$(grep -c '<Slider ' "$work/merged.osp")" = 4000 ] || fail "the merged project lacks sliders"
 [ -z "$(find "$work" -name '*.tmp')" ] || fail "a temporary file was left behind"
 
@@ -168,7 +204,7 @@ for limit in 60000 20000; do
     # shellcheck disable=SC2016 # expanded by the inner shell
     run_in "$work" merged.osp bash -c 'ulimit -v "$0"; exec "$@"' "$limit"
     [ "$status" = 1 ] || fail "exit status $status, expected 1"
-    [ "${stdout##*$'\n'}" = "Out of memory" ] || fail "last line is '${stdout##*$'\n'}'"
+    expect_said out-of-memory
     [ -z "$stderr" ] || fail "standard error: $stderr"
     diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
 done
@@ -226,7 +262,7 @@ answer_with() {
     status=$?
     stdout=$(cat "$scratch/stdout")
     [ "$status" = 0 ] || fail "exit status $status, expected 0"
-    [ "${stdout##*$'\n'}" = "Aborted" ] || fail "last line is '${stdout##*$'\n'}'"
+    expect_said declined
     [ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
     diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
 }
@@ -235,4 +271,8 @@ answer_with "standard input at its end" true
 answer_with "one endless word without white space" bash -c 'yes 2>/dev/null | tr -d "\n"'
 answer_with "an endless word that begins with yes" bash -c 'printf yes; yes 2>/dev/null | tr -d "\n"'
 
+if [ "$bless" = 1 ]; then
+    echo "blessed $blessed file(s); run the tests again without QUORVEL_BLESS to check them"
+    exit 3
+fi
 [ "$failures" = 0 ]
