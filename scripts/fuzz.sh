@@ -28,9 +28,18 @@ mkdir -p "$corpus" build-fuzz/artifacts
 cp tests/fuzz/seeds/* "$corpus/"
 find tests/fuzz/regressions -type f ! -name 'README*' -exec cp {} "$corpus/" \;
 
-# seed NAME OUTFIT_1 OUTFIT_2 FILE_1 FILE_2
+# seed NAME OUTFIT_1 OUTFIT_2 FILE_1 FILE_2 [OUTPUT]
 seed() {
-    { printf '%s\n%s\n' "$2" "$3"; cat "$4"; printf '\n%%%%\n'; cat "$5"; } >"$corpus/$1"
+    {
+        printf '%s\n%s\n' "$2" "$3"
+        cat "$4"
+        printf '\n%%%%\n'
+        cat "$5"
+        if [ -n "${6:-}" ]; then
+            printf '\n%%%%\n'
+            cat "$6"
+        fi
+    } >"$corpus/$1"
 }
 # in_case CASE VARIANT FILE: the variant's input FILE, else the case's, else
 # the shared fixture of that name where the case names it.
@@ -53,11 +62,13 @@ for case_dir in tests/e2e/cases/*/; do
         [ "${#args[@]}" -eq 10 ] || continue
         osp_1=$(in_case "$case_dir" "$variant" "${args[0]}")
         osp_2=$(in_case "$case_dir" "$variant" "${args[2]}")
+        output=$(in_case "$case_dir" "$variant" "${args[5]}")
         if [ ! -f "$osp_1" ] || [ ! -f "$osp_2" ]; then
             continue
         fi
+        [ -f "$output" ] || output=
         seed "e2e-$(basename "$case_dir")${variant:+-$(basename "$variant")}" "${args[1]}" \
-            "${args[3]}" "$osp_1" "$osp_2"
+            "${args[3]}" "$osp_1" "$osp_2" "$output"
     done
 done
 real=../shared/testdata/real-osp

@@ -43,6 +43,39 @@ for case_dir in tests/e2e/cases/*/; do
     esac
 done
 
+# A folder deeper than Windows's old limit of 260 characters, as a mod
+# manager's folders can be; winepath cuts such a path short, so it is
+# written out here (Wine's drive Z: is /).
+deep=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-deep.XXXXXX")
+long=$deep
+while [ "${#long}" -lt 300 ]; do
+    long=$long/a-folder-of-a-mod-manager-with-a-long-name
+done
+mkdir -p "$long"
+cp tests/e2e/fixtures/osp1.osp tests/e2e/fixtures/osp2.osp "$long/"
+windows_long="Z:${long//\//\\}"
+saved=0
+for _ in 1 2; do
+    said=$(echo yes | wine "$exe" "$windows_long\\osp1.osp" "Outfit One" "$windows_long\\osp2.osp" \
+        "Outfit Two" merged.nif "$windows_long\\merged.osp" MergedData 'meshes\merged' merged \
+        "Merged Outfit" 2>&1 | tr -d '\r' | tail -n 1)
+    [ "$said" = Success ] && cmp -s <(sed 's/$/\r/' tests/e2e/fixtures/merged.osp) "$long/merged.osp" &&
+        saved=$((saved + 1))
+done
+rm -rf "$deep"
+if [ "$saved" = 2 ]; then
+    echo "passed: a path of ${#windows_long} characters, written and written again"
+else
+    echo "FAILED: a path of ${#windows_long} characters"
+    failed+=("long path")
+fi
+
+if QUORVEL_E2E_LAUNCHER=wine tests/race/parallel_runs.sh "$exe"; then
+    echo "passed: parallel runs into one file"
+else
+    failed+=("parallel runs")
+fi
+
 zip=$(ls build-windows/quorvel-*-win64.zip)
 listing=$(cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | sort | tr '\n' ' ')
 expected="CHANGELOG.md LICENSE.txt README.md TinyXML-2-LICENSE.txt examples/ExampleBody.osp examples/ExampleCloak.osp merge-example.bat quorvel.exe "

@@ -1,11 +1,10 @@
 // Assembling the merged project and writing it to disk.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "project.h"
-#include "replace_file.h"
+#include "replace/replace_file.h"
 #include "save_document.h"
 
 namespace {
@@ -32,27 +31,65 @@ tinyxml2::XMLElement* last_set_named(tinyxml2::XMLElement& root, const char* nam
     return found;
 }
 
-// Makes `output` the project that `path` already holds, as BodySlide's own
-// save writes an outfit into a project file: an existing regular file (links
-// followed) that loads as a project, its SliderSetInfo root and the set named
-// `display_name` that the merged outfit replaces. Anything else (a new file,
-// a device or pipe, a file that does not load or has no SliderSetInfo root)
-// gets a new project of version 1, which replaces it whole.
-// @return false, after printing the message, when the existing project has
-// no version or one other than "1": it is of a format this tool does not know.
-bool open_output_project(OutputProject& output, const char* path, const char* display_name) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(native_path(path), error) &&
-        output.document.LoadFile(path) == tinyxml2::XML_SUCCESS) {
-        output.root = output.document.FirstChildElement("SliderSetInfo");
+void print_reason(const std::string& reason) { std::printf("  %s\n", reason.c_str()); }
+
+// Printed, and shown at once, where another run holds the output's lock.
+void say_waiting() {
+    std::printf("Waiting for another run writing output_file to finish\n");
+    (void)std::fflush(stdout);
+}
+
+void start_new_project(OutputProject& output) {
+    output.document.Clear();
+    output.document.SetBOM(false);
+    output.root = output.document.NewElement("SliderSetInfo");
+    output.root->SetAttribute("version", "1");
+    output.document.InsertFirstChild(output.root);
+}
+
+// Makes `output` the project that `file` already holds, as BodySlide's own
+// save writes an outfit into a project file: its SliderSetInfo root and the
+// set named `display_name` that the merged outfit replaces. A new file, a
+// device or pipe, and an existing file that holds no XML at all (empty, or
+// white space alone) get a new project of version 1, which replaces it
+// whole. `path` is used only in the messages.
+// @return false, after printing the message, when the existing file is
+// anything else than a project of version 1: one that cannot be read or is
+// not well-formed XML, XML of another kind, or a project of no version or of
+// another, which this tool does not know.
+bool open_output_project(OutputProject& output, ReplacementFile& file, const char* path,
+                         const char* display_name) {
+    if (file.kind() == ReplacementFile::Kind::unreadable) {
+        std::printf("Error loading output_file (%s)\n", path);
+        print_reason(file.error());
+        return false;
     }
-    if (output.root == nullptr) {
-        output.document.Clear();
-        output.document.SetBOM(false);
-        output.root = output.document.NewElement("SliderSetInfo");
-        output.root->SetAttribute("version", "1");
-        output.document.InsertFirstChild(output.root);
+    if (file.kind() != ReplacementFile::Kind::existing_file) {
+        start_new_project(output);
         return true;
+    }
+    std::string reason;
+    std::FILE* existing = file.read_existing();
+    bool loaded = false;
+    if (existing == nullptr) {
+        reason = file.error();
+    } else {
+        loaded = load_document(output.document, existing, reason);
+        (void)std::fclose(existing);
+    }
+    if (!loaded && output.document.ErrorID() != tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
+        std::printf("Error loading output_file (%s)\n", path);
+        print_reason(reason);
+        return false;
+    }
+    if (!loaded || output.document.NoChildren()) {
+        start_new_project(output);
+        return true;
+    }
+    output.root = output.document.FirstChildElement("SliderSetInfo");
+    if (output.root == nullptr) {
+        std::printf("No SliderSetInfo tag in output_file\n");
+        return false;
     }
     const char* version = output.root->Attribute("version");
     if (version == nullptr) {
@@ -79,8 +116,16 @@ tinyxml2::XMLElement* new_text_element(tinyxml2::XMLDocument& document, const ch
 
 bool build_output_project(const tinyxml2::XMLElement& source_set_1,
                           const tinyxml2::XMLElement& source_set_2, const RunSettings& settings) {
+    // Held from before the existing project is read until after its
+    // replacement is in place: runs that write one file take turns.
+    ReplacementFile file(settings.output_file, say_waiting);
     OutputProject output;
-    if (!open_output_project(output, settings.output_file, settings.display_name)) {
+    if (!open_output_project(output, file, settings.output_file, settings.display_name)) {
+        return false;
+    }
+    if (!file.may_write()) {
+        std::printf("Error writing file\n");
+        print_reason(file.error());
         return false;
     }
     tinyxml2::XMLDocument& document = output.document;
@@ -112,8 +157,10 @@ bool build_output_project(const tinyxml2::XMLElement& source_set_1,
         output.root->InsertEndChild(output_set);
     }
 
-    if (!save_document(document, settings.output_file)) {
+    std::string reason;
+    if (!save_document(document, file, reason)) {
         std::printf("Error writing file\n");
+        print_reason(reason);
         return false;
     }
     std::printf("Success\n");

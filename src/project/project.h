@@ -20,6 +20,7 @@
 #include <tinyxml2.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,18 @@ struct RunSettings {
     const char* display_name;
 };
 
+// Loads the empty `document` from `file`, read from its start; the file
+// stays open.
+// @return true; or false, with `reason` set to why, when the file cannot be
+// read (the system's words) or is empty or not well-formed XML ("line N: "
+// and what is wrong there).
+bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string& reason);
+
 // Loads the project file at `path` into the empty `document`.
 // `input_number` (1 or 2) picks the wording of the message.
-// @return false, after printing "Error loading osp_N (path)", when the file
-// cannot be opened or read, is empty or is not well-formed XML.
+// @return false, after printing "Error loading osp_N (path)" and, on a line
+// of its own indented by two spaces, why, when the file cannot be opened or
+// read, is empty or is not well-formed XML.
 bool load_project(tinyxml2::XMLDocument& document, const char* path, int input_number);
 
 // Checks that `document` is a version 1 project and returns its first

@@ -1,16 +1,75 @@
 // Loading project files and finding an outfit in them.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "project.h"
+#include "replace/replace_file.h"
 
-bool load_project(tinyxml2::XMLDocument& document, const char* path, int input_number) {
-    if (document.LoadFile(path) == tinyxml2::XML_SUCCESS) {
+namespace {
+
+// What TinyXML-2 found wrong, in the words of someone who edits the file by
+// hand; the line number goes in front.
+const char* parse_error_words(tinyxml2::XMLError error) {
+    switch (error) {
+        case tinyxml2::XML_ERROR_EMPTY_DOCUMENT:
+            return "the file holds no XML: it is empty, or white space alone";
+        case tinyxml2::XML_ERROR_MISMATCHED_ELEMENT:
+            return "the element that starts here has no end tag, or one of another name";
+        case tinyxml2::XML_ERROR_PARSING_ELEMENT:
+            return "an element is not closed, or its tag is not well formed";
+        case tinyxml2::XML_ERROR_PARSING_ATTRIBUTE:
+            return "an attribute is not well formed, or written twice in one tag";
+        case tinyxml2::XML_ERROR_PARSING_TEXT:
+            return "text that no markup follows, or text that is not well formed";
+        case tinyxml2::XML_ERROR_PARSING_CDATA:
+            return "a CDATA section is not closed";
+        case tinyxml2::XML_ERROR_PARSING_COMMENT:
+            return "a comment is not closed";
+        case tinyxml2::XML_ERROR_PARSING_DECLARATION:
+            return "a declaration (<?...?>) is not closed, or stands after other content";
+        case tinyxml2::XML_ERROR_PARSING_UNKNOWN:
+            return "a <!...> tag is not closed";
+        case tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED:
+            return "elements are nested too deeply: 99 levels or more";
+        case tinyxml2::XML_ERROR_PARSING:
+        default:
+            return "the markup that starts here is not closed, or the file ends inside it";
+    }
+}
+
+}  // namespace
+
+bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string& reason) {
+    errno = 0;
+    const tinyxml2::XMLError result = document.LoadFile(file);
+    if (result == tinyxml2::XML_SUCCESS) {
         return true;
     }
-    // Every kind of failure, from a missing file to a nesting limit, is one
-    // message: the library's own error text is not shown.
-    std::printf("Error loading osp_%d (%s)\n", input_number, path);
+    if (result == tinyxml2::XML_ERROR_FILE_READ_ERROR) {
+        reason = error_text(errno != 0 ? errno : EIO);
+    } else if (result == tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
+        reason = parse_error_words(result);
+    } else {
+        reason =
+            "line " + std::to_string(document.ErrorLineNum()) + ": " + parse_error_words(result);
+    }
+    return false;
+}
+
+bool load_project(tinyxml2::XMLDocument& document, const char* path, int input_number) {
+    std::string reason;
+    if (std::FILE* file = open_for_reading(path)) {
+        const bool loaded = load_document(document, file, reason);
+        (void)std::fclose(file);
+        if (loaded) {
+            return true;
+        }
+    } else {
+        reason = error_text(errno);
+    }
+    std::printf("Error loading osp_%d (%s)\n  %s\n", input_number, path, reason.c_str());
     return false;
 }
 

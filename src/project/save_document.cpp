@@ -1,21 +1,26 @@
 // Printing a project document into a replacement file.
 #include "save_document.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
 
-#include "replace_file.h"
-
 bool BufferedFilePrinter::flush() {
     write_through(pending_, used_);
     used_ = 0;
-    return !failed_;
+    return error_ == 0;
+}
+
+void BufferedFilePrinter::fail(int error) {
+    if (error_ == 0) {
+        error_ = error != 0 ? error : EIO;
+    }
 }
 
 void BufferedFilePrinter::write_through(const char* data, std::size_t size) {
     if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
-        failed_ = true;
+        fail(errno);
     }
 }
 
@@ -48,16 +53,27 @@ void BufferedFilePrinter::Print(const char* format, ...) {
     Write(text.data(), static_cast<std::size_t>(length));
 }
 
-bool save_document(tinyxml2::XMLDocument& document, const char* path) {
-    ReplacementFile file(path);
-    if (file.stream() == nullptr) {
+bool save_document(tinyxml2::XMLDocument& document, ReplacementFile& file, std::string& reason) {
+    std::FILE* stream = file.create();
+    if (stream == nullptr) {
+        reason = file.error();
         return false;
     }
-    bool printed = false;
+    int printing_error = 0;
     {
-        BufferedFilePrinter printer(file.stream());
+        BufferedFilePrinter printer(stream);
         document.Print(&printer);
-        printed = printer.flush();
+        if (!printer.flush()) {
+            printing_error = printer.error();
+        }
     }
-    return printed && file.commit();
+    if (printing_error != 0) {
+        reason = error_text(printing_error);
+        return false;
+    }
+    if (!file.commit()) {
+        reason = file.error();
+        return false;
+    }
+    return true;
 }

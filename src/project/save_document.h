@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+
+#include "replace/replace_file.h"
 
 // Prints a document into a file as XMLDocument::SaveFile does, in its
 // indented form, but through a large buffer of its own: the library's printer
@@ -23,6 +26,9 @@ public:
     // @return false when a write failed, now or before.
     bool flush();
 
+    // The error number (errno) of the first failure, 0 where none failed.
+    [[nodiscard]] int error() const { return error_; }
+
 protected:
     void Write(const char* data, std::size_t size) override;
     void Putc(char c) override;
@@ -31,17 +37,19 @@ protected:
 
 private:
     void write_through(const char* data, std::size_t size);
+    void fail(int error);
 
     std::FILE* file_;
-    bool failed_ = false;
+    int error_ = 0;
     std::size_t used_ = 0;
     char pending_[1 << 16]{};
 };
 
-// Writes `document` to `path` through a ReplacementFile and the buffered
-// printer: the bytes of XMLDocument::SaveFile, and the file either holds all
-// of them or is as it was.
-// @return true when the whole document is in place.
-bool save_document(tinyxml2::XMLDocument& document, const char* path);
+// Writes `document` through `file`, which has not made its stream yet, with
+// the buffered printer: the bytes of XMLDocument::SaveFile, and the file
+// either holds all of them or is as it was.
+// @return true when the whole document is in place; false, with `reason` set
+// to why in the system's words, when it is not.
+bool save_document(tinyxml2::XMLDocument& document, ReplacementFile& file, std::string& reason);
 
 #endif  // QUORVEL_PROJECT_SAVE_DOCUMENT_H

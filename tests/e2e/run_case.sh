@@ -233,12 +233,6 @@ run_variant() {
         done
         cp -a "$variant/in/." "$work/"
     fi
-    local mode path
-    if [ -f "$case_dir/modes" ] && [ "$windows" != 1 ]; then
-        while read -r mode path; do
-            [ -e "$work/$path" ] && chmod "$mode" "$work/$path"
-        done <"$case_dir/modes"
-    fi
     if [ -f "$case_dir/repo-files" ]; then
         while IFS= read -r file; do
             [ -n "$file" ] && cp -a "$repo/$file" "$work/"
@@ -246,6 +240,14 @@ run_variant() {
     fi
     cp -a "$work/." "$expected/tree/"
     cp -a "$work" "$before"
+    # The modes last: the copies above must read every file, and a mode may
+    # take that away (a file that may be written and not read).
+    local mode path
+    if [ -f "$case_dir/modes" ] && [ "$windows" != 1 ]; then
+        while read -r mode path; do
+            [ -e "$work/$path" ] && chmod "$mode" "$work/$path"
+        done <"$case_dir/modes"
+    fi
     local out_dir
     out_dir=$(own_or_case "$variant" out)
     if [ -d "$out_dir" ]; then
@@ -289,6 +291,18 @@ run_variant() {
     echo "$status" >"$scratch/$label/status"
 
     local ok=1
+    if [ -f "$case_dir/modes" ] && [ "$windows" != 1 ]; then
+        local actual
+        while read -r mode path; do
+            actual=$(stat -c %a "$work/$path" 2>/dev/null)
+            if [ -z "$actual" ] || [ "$((8#$actual))" != "$((8#$mode))" ]; then
+                echo "[$label] $path has mode ${actual:-(none)}, expected $mode"
+                ok=0
+            fi
+            # Readable again, for the comparisons below.
+            [ -e "$work/$path" ] && chmod u+rw "$work/$path"
+        done <"$case_dir/modes"
+    fi
     if [ "$bless" = 1 ]; then
         mkdir -p "$scratch/$label/actual"
         cp "$scratch/$label/stdout" "$scratch/$label/stderr" "$scratch/$label/status" \
@@ -318,16 +332,6 @@ run_variant() {
     if [ -f "$case_dir/stdin-unread" ] && ! cmp -s "$stdin_file" "$scratch/$label/unread"; then
         echo "[$label] standard input was read; left unread: '$(head -c 80 "$scratch/$label/unread")'"
         ok=0
-    fi
-    if [ -f "$case_dir/modes" ] && [ "$windows" != 1 ]; then
-        local actual
-        while read -r mode path; do
-            actual=$(stat -c %a "$work/$path" 2>/dev/null)
-            if [ -z "$actual" ] || [ "$((8#$actual))" != "$((8#$mode))" ]; then
-                echo "[$label] $path has mode ${actual:-(none)}, expected $mode"
-                ok=0
-            fi
-        done <"$case_dir/modes"
     fi
     if [ ! -c /dev/null ]; then
         echo "[$label] /dev/null is no longer a device"

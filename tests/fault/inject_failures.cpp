@@ -5,26 +5,31 @@
 //
 //   QUORVEL_FAIL       the operation that fails: fwrite, fflush, fsync,
 //                      fclose (the file is closed all the same), fchmod or
-//                      rename
+//                      rename (renameat and renameat2)
 //   QUORVEL_PATH       an fnmatch pattern; the operation fails only on a file
-//                      opened (fopen, open) under a matching path, or for a
-//                      rename from one; without it nothing fails
+//                      opened (fopen, open, openat) under a matching path, or
+//                      for a rename from one; without it nothing fails
+//   QUORVEL_SIGNAL     a signal number: the chosen operation raises it instead
+//                      of failing, as a user's Ctrl-C would arrive then
 //   QUORVEL_TRACE      a file to which each of these operations on a file
 //                      opened under a matching path (any path, when
 //                      QUORVEL_PATH is unset) is appended as one line:
-//                      "fopen MODE PATH", "open PATH [creat MODE] [excl]",
-//                      "fdopen PATH", "fchown PATH", "fchmod PATH MODE",
-//                      "fwrite PATH", "fflush PATH", "fsync PATH",
-//                      "fclose PATH", "rename FROM TO", and "access PATH"
-//                      for a matching path
+//                      "fopen MODE PATH", "open PATH [creat MODE] [excl]"
+//                      (openat too), "fdopen PATH", "flock PATH",
+//                      "fchown PATH", "fchmod PATH MODE", "fwrite PATH",
+//                      "fflush PATH", "fsync PATH", "fclose PATH",
+//                      "rename FROM TO", and "faccessat PATH" for a matching
+//                      path
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -109,11 +114,49 @@ __attribute__((format(printf, 1, 2))) void trace(const char* format, ...) {
     }
 }
 
-// Whether `operation` on a file of a matching path is the one to fail.
+// Whether `operation` on a file of a matching path is the one to fail. Where
+// a signal is chosen, it is raised here instead, and the operation goes on.
 bool failing(const char* operation, bool matching) {
     const char* chosen = std::getenv("QUORVEL_FAIL");
-    return matching && chosen != nullptr && std::getenv("QUORVEL_PATH") != nullptr &&
-           std::strcmp(chosen, operation) == 0;
+    if (!matching || chosen == nullptr || std::getenv("QUORVEL_PATH") == nullptr ||
+        std::strcmp(chosen, operation) != 0) {
+        return false;
+    }
+    if (const char* signal_number = std::getenv("QUORVEL_SIGNAL")) {
+        (void)raise(static_cast<int>(std::strtol(signal_number, nullptr, 10)));
+        return false;
+    }
+    return true;
+}
+
+// Records a descriptor opened under a matching path, and traces its open.
+void opened(int descriptor, const char* path, int flags, mode_t mode) {
+    if (descriptor < 0 || !path_matches(path)) {
+        return;
+    }
+    watch(nullptr, descriptor, path);
+    char created[16] = "";
+    if ((flags & O_CREAT) != 0) {
+        std::snprintf(created, sizeof created, " creat %o", static_cast<unsigned>(mode));
+    }
+    trace("open %s%s%s", path, created, (flags & O_EXCL) != 0 ? " excl" : "");
+}
+
+mode_t mode_argument(int flags, std::va_list arguments) {
+    return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+// A rename from a matching path: traced, and failed where that is chosen.
+bool rename_fails(const char* from, const char* to) {
+    const bool matching = path_matches(from);
+    if (matching) {
+        trace("rename %s %s", from, to);
+    }
+    if (failing("rename", matching)) {
+        errno = EACCES;
+        return true;
+    }
+    return false;
 }
 
 void forget(Watched* file) {
@@ -135,22 +178,23 @@ extern "C" std::FILE* fopen(const char* path, const char* mode) {
 }
 
 extern "C" int open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0) {
-        std::va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
-    }
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
     int descriptor = next_definition<int (*)(const char*, int, ...)>("open")(path, flags, mode);
-    if (descriptor >= 0 && path_matches(path)) {
-        watch(nullptr, descriptor, path);
-        char created[16] = "";
-        if ((flags & O_CREAT) != 0) {
-            std::snprintf(created, sizeof created, " creat %o", static_cast<unsigned>(mode));
-        }
-        trace("open %s%s%s", path, created, (flags & O_EXCL) != 0 ? " excl" : "");
-    }
+    opened(descriptor, path, flags, mode);
+    return descriptor;
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    using Openat = int (*)(int, const char*, int, ...);
+    int descriptor = next_definition<Openat>("openat")(folder, path, flags, mode);
+    opened(descriptor, path, flags, mode);
     return descriptor;
 }
 
@@ -185,11 +229,20 @@ extern "C" int fchmod(int descriptor, mode_t mode) {
     return next_definition<int (*)(int, mode_t)>("fchmod")(descriptor, mode);
 }
 
-extern "C" int access(const char* path, int mode) {
+extern "C" int faccessat(int folder, const char* path, int mode, int flags) {
     if (path_matches(path)) {
-        trace("access %s", path);
+        trace("faccessat %s", path);
     }
-    return next_definition<int (*)(const char*, int)>("access")(path, mode);
+    return next_definition<int (*)(int, const char*, int, int)>("faccessat")(folder, path, mode,
+                                                                             flags);
+}
+
+extern "C" int flock(int descriptor, int operation) {
+    Watched* file = by_descriptor(descriptor);
+    if (file != nullptr && (operation & LOCK_EX) != 0) {
+        trace("flock %s", file->path);
+    }
+    return next_definition<int (*)(int, int)>("flock")(descriptor, operation);
 }
 
 extern "C" std::size_t fwrite(const void* data, std::size_t size, std::size_t count,
@@ -253,14 +306,19 @@ extern "C" int close(int descriptor) {
     return next_definition<int (*)(int)>("close")(descriptor);
 }
 
-extern "C" int rename(const char* from, const char* to) {
-    bool matching = path_matches(from);
-    if (matching) {
-        trace("rename %s %s", from, to);
-    }
-    if (failing("rename", matching)) {
-        errno = EACCES;
+extern "C" int renameat(int from_folder, const char* from, int to_folder, const char* to) {
+    if (rename_fails(from, to)) {
         return -1;
     }
-    return next_definition<int (*)(const char*, const char*)>("rename")(from, to);
+    using Renameat = int (*)(int, const char*, int, const char*);
+    return next_definition<Renameat>("renameat")(from_folder, from, to_folder, to);
+}
+
+extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to,
+                         unsigned int flags) {
+    if (rename_fails(from, to)) {
+        return -1;
+    }
+    using Renameat2 = int (*)(int, const char*, int, const char*, unsigned int);
+    return next_definition<Renameat2>("renameat2")(from_folder, from, to_folder, to, flags);
 }

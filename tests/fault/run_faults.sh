@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Makes the built tool meet failures for real and checks that each ends with
-# its message and status, nothing on standard error, and every file on disk
+# its messages and status, nothing on standard error, and every file on disk
 # as it was: a disk that fills half way through the save (through a link
 # too), a write, flush, sync, close, mode change or rename of the temporary
-# file that fails, memory that runs out, standard output that cannot be
-# written, and standard input that is closed or one endless word. Also checks
-# the order in which the save creates, writes, syncs, closes and renames, and
-# that a folder that cannot be synced does not fail a save.
+# file that fails, a signal in the middle of the save, memory that runs out,
+# standard output that cannot be written, and standard input that is closed
+# or one endless word. Also checks the order in which the save opens, locks,
+# creates, writes, syncs, closes and renames, and that a folder that cannot
+# be synced does not fail a save.
 #
 #   run_faults.sh TOOL INJECTOR_LIBRARY
 #
@@ -44,8 +45,8 @@ fail() {
 run_in() {
     local folder=$1 output=$2
     shift 2
-    (cd "$folder" && echo yes | "$@" "$tool" one.osp One two.osp Two mesh.nif "$output" Data \
-        'meshes\out' out Merged) >"$scratch/stdout" 2>"$scratch/stderr"
+    (cd "$folder" && exec "$@" "$tool" one.osp One two.osp Two mesh.nif "$output" Data \
+        'meshes\out' out Merged <"$scratch/yes") >"$scratch/stdout" 2>"$scratch/stderr"
     status=$?
     stdout=$(cat "$scratch/stdout")
     stderr=$(cat "$scratch/stderr")
@@ -90,6 +91,7 @@ snapshot() {
 
 pristine=$scratch/pristine
 mkdir -p "$pristine"
+echo yes >"$scratch/yes"
 generate=$(dirname "$0")/../../scripts/generate-project.sh
 "$generate" --outfit One --sliders 2000 --folder One >"$pristine/one.osp"
 "$generate" --outfit Two --sliders 2000 --folder Two --names Other >"$pristine/two.osp"
@@ -108,11 +110,11 @@ start() {
 start "disk fills half way (file size limit)"
 # Bash counts the limit in KiB; the merged project is about 1.5 MB.
 run_in "$work" merged.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
-expect_failed_save "$work" failed-save
+expect_failed_save "$work" file-too-large
 
 start "disk fills half way while replacing an input"
 run_in "$work" one.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
-expect_failed_save "$work" failed-save
+expect_failed_save "$work" file-too-large
 
 # The link's target is the file replaced: written directly, it would be
 # emptied by the failure.
@@ -122,7 +124,7 @@ mv "$work/merged.osp" "$work/real/merged.osp"
 ln -s real/merged.osp "$work/link.osp"
 snapshot "$work"
 run_in "$work" link.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
-expect_failed_save "$work" failed-save
+expect_failed_save "$work" file-too-large
 [ -L "$work/link.osp" ] || fail "the link is no longer a link"
 
 start "disk fills half way (small tmpfs)"
@@ -131,7 +133,7 @@ if mount -t tmpfs -o size=2m tmpfs "$scratch/small-disk" 2>/dev/null; then
     cp "$work/one.osp" "$work/two.osp" "$work/merged.osp" "$scratch/small-disk/"
     snapshot "$scratch/small-disk"
     run_in "$scratch/small-disk" merged.osp
-    expect_failed_save "$scratch/small-disk" failed-save
+    expect_failed_save "$scratch/small-disk" no-space-left
     umount "$scratch/small-disk"
 else
     echo "skipped [$label]: mounting is not allowed here"
@@ -150,30 +152,47 @@ for operation in fwrite fflush fsync fclose fchmod rename; do
         [ "$over" = "a new file" ] && rm "$work/merged.osp" && snapshot "$work"
         run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL="$operation" \
             QUORVEL_PATH='merged.osp.*.tmp'
-        expect_failed_save "$work" failed-save
+        expect_failed_save "$work" "$operation-fails"
     done
 done
 
+# A signal that ends the process half way through the writing: the
+# temporary file goes, the old file stays, and the process ends by the
+# signal, with nothing said after the question.
+for signal in INT TERM HUP; do
+    start "SIG$signal during the save"
+    number=$(kill -l "$signal")
+    # The shell's own words on a process that a signal ended go nowhere.
+    { run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fwrite QUORVEL_SIGNAL="$number" \
+        QUORVEL_PATH='merged.osp.*.tmp'; } 2>/dev/null
+    [ "$status" = $((128 + number)) ] || fail "exit status $status, expected $((128 + number))"
+    [ -z "$(said)" ] || fail "it said '$(said)'"
+    [ -z "$stderr" ] || fail "standard error: $stderr"
+    diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed: $(diff -r "$scratch/snapshot" "$work" | head -n 5)"
+done
+
 start "the folder refuses to be synced after the rename"
-run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fsync QUORVEL_PATH=.
+run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fsync QUORVEL_PATH="$work"
 [ "$status" = 0 ] || fail "exit status $status, expected 0"
 expect_said success
 [ -z "$stderr" ] || fail "standard error: $stderr"
 cmp -s "$work/merged.osp" "$pristine/merged.osp" && fail "the old file was not replaced"
 
-# The existing project is read, and only asked whether it may be written; the
-# new file is created anew, private, and has the old one's owner and mode
-# before its first byte; it is on the disk before it takes the old one's
-# place, and the rename is on the disk before the run says Success.
-start "the save creates, writes, syncs and renames, then syncs the folder"
+# The output is opened once, and locked: the existing project is read
+# through that open, never opened again by its path, and only asked whether
+# it may be written; the new file is created anew in the folder the open
+# reached, private, and has the old one's owner and mode before its first
+# byte; it is on the disk before it takes the old one's place, and the
+# rename is on the disk before the run says Success.
+start "the save opens, locks, creates, writes, syncs and renames, then syncs the folder"
 run_in "$work" merged.osp "${preload[@]}" QUORVEL_TRACE="$scratch/trace"
 sed -E 's/\.[0-9a-f]{16}\.tmp/.X.tmp/g' "$scratch/trace" |
-    grep -E '(merged\.osp|^open \.$|^fsync \.$)' | uniq >"$scratch/saved"
-printf '%s\n' "fopen rb merged.osp" "fclose merged.osp" "access merged.osp" \
+    grep -F -e merged.osp -e "$work" | sed "s|$work|FOLDER|g" | uniq >"$scratch/saved"
+printf '%s\n' "open merged.osp" "open FOLDER" "flock merged.osp" "faccessat merged.osp" \
     "open merged.osp.X.tmp creat 600 excl" "fchown merged.osp.X.tmp" "fchmod merged.osp.X.tmp 640" \
     "fdopen merged.osp.X.tmp" "fwrite merged.osp.X.tmp" "fflush merged.osp.X.tmp" \
     "fsync merged.osp.X.tmp" "fclose merged.osp.X.tmp" "rename merged.osp.X.tmp merged.osp" \
-    "open ." "fsync ." >"$scratch/expected"
+    "fsync FOLDER" >"$scratch/expected"
 diff "$scratch/expected" "$scratch/saved" >/dev/null ||
     fail "the save's file operations differ: $(diff "$scratch/expected" "$scratch/saved")"
 [ "$status" = 0 ] || fail "exit status $status"
@@ -227,6 +246,19 @@ if [ -c /dev/full ]; then
 else
     echo "skipped [$label]: no /dev/full here"
 fi
+
+# What the version and the help print is lost on a full disk too: status 1.
+for option in --version --help; do
+    start "$option with standard output on a full disk"
+    if [ -c /dev/full ]; then
+        "$tool" "$option" >/dev/full 2>"$scratch/stderr"
+        status=$?
+        [ "$status" = 1 ] || fail "exit status $status, expected 1"
+        [ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
+    else
+        echo "skipped [$label]: no /dev/full here"
+    fi
+done
 
 # The reader of standard output goes away after the prompt: the merge is
 # written, and the lost last line makes the status 1.

@@ -1,20 +1,26 @@
-// Fuzz target: each input is two project files and two outfit names, run
-// through load, lookup, merge and save as the tool runs them.
+// Fuzz target: each input is two project files, two outfit names and, where
+// given, the output file as it was before, run through load, lookup, merge
+// and save as the tool runs them.
 //
 // Input layout:
-//   outfit_1 LF outfit_2 LF osp_1 bytes [LF %% LF osp_2 bytes]
-// Without the separator line both inputs are the same file.
+//   outfit_1 LF outfit_2 LF osp_1 bytes [LF %% LF osp_2 bytes [LF %% LF output bytes]]
+// Without the separator line both inputs are the same file; without the
+// second one the output file does not exist yet.
 //
-// Invariants, checked on every input: no crash and no sanitizer report, and
-// when both outfits are found the save succeeds, and the written file loads
-// again, holds the merged outfit under its display name, begins with the four
-// header elements, holds as many shapes as both source sets together and is
-// weighted unless neither source set is; and an outfit merged with itself
-// gives no warning.
+// Invariants, checked on every input: no crash and no sanitizer report; when
+// both outfits are found and the save succeeds, the written file loads
+// again, its last outfit of the display name begins with the four header
+// elements, holds as many shapes as both source sets together and is
+// weighted unless neither source set is, and every outfit that the output
+// file held before is still there, in its order, but the one that the
+// merged outfit replaced; where the save refuses, the output file is as it
+// was, byte for byte; and an outfit merged with itself gives no warning.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -34,6 +40,40 @@ struct Scratch {
     fs::path folder;
     std::string osp_1, osp_2, output;
 };
+
+// The SliderSet children of the first SliderSetInfo of `document`.
+std::vector<const tinyxml2::XMLElement*> sets_of(const tinyxml2::XMLDocument& document) {
+    std::vector<const tinyxml2::XMLElement*> sets;
+    const tinyxml2::XMLElement* root = document.FirstChildElement("SliderSetInfo");
+    for (const tinyxml2::XMLElement* set = root == nullptr ? nullptr
+                                                           : root->FirstChildElement("SliderSet");
+         set != nullptr; set = set->NextSiblingElement("SliderSet")) {
+        sets.push_back(set);
+    }
+    return sets;
+}
+
+std::vector<std::string> printed(const std::vector<const tinyxml2::XMLElement*>& sets) {
+    std::vector<std::string> texts;
+    for (const tinyxml2::XMLElement* set : sets) {
+        tinyxml2::XMLPrinter printer(nullptr, true);
+        set->Accept(&printer);
+        texts.emplace_back(printer.CStr());
+    }
+    return texts;
+}
+
+// The place of the last of `sets` named `name`, or sets.size().
+std::size_t last_named(const std::vector<const tinyxml2::XMLElement*>& sets, const char* name) {
+    std::size_t found = sets.size();
+    for (std::size_t at = 0; at < sets.size(); ++at) {
+        const char* set_name = sets[at]->Attribute("name");
+        if (set_name != nullptr && std::string_view(set_name) == name) {
+            found = at;
+        }
+    }
+    return found;
+}
 
 const Scratch& scratch() {
     static const Scratch paths = [] {
@@ -84,12 +124,26 @@ void check(bool invariant) {
     }
 }
 
-void check_written_project(int expected_shapes, bool expected_weighted) {
+// `before` is the output file as it was, where it was a project.
+void check_written_project(int expected_shapes, bool expected_weighted,
+                           const tinyxml2::XMLDocument* before) {
     const char* output = scratch().output.c_str();
     tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
     check(load_project(reloaded, output, 1));
-    const tinyxml2::XMLElement* merged = find_outfit(reloaded, display_name, output, 1);
-    check(merged != nullptr);
+    const std::vector<const tinyxml2::XMLElement*> sets = sets_of(reloaded);
+    const std::size_t merged_at = last_named(sets, display_name);
+    check(merged_at < sets.size());
+    const tinyxml2::XMLElement* merged = sets[merged_at];
+    if (before != nullptr) {
+        std::vector<const tinyxml2::XMLElement*> kept = sets_of(*before);
+        const std::size_t replaced = last_named(kept, display_name);
+        if (replaced < kept.size()) {
+            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(replaced));
+        }
+        std::vector<const tinyxml2::XMLElement*> others = sets;
+        others.erase(others.begin() + static_cast<std::ptrdiff_t>(merged_at));
+        check(printed(others) == printed(kept));
+    }
     const char* header[] = {"DataFolder", "SourceFile", "OutputPath", "OutputFile"};
     const tinyxml2::XMLElement* child = merged->FirstChildElement();
     for (const char* name : header) {
@@ -117,22 +171,54 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     return 0;
 }
 
+namespace {
+
+// Takes the bytes up to the next separator line off the front of `input`,
+// or all of them.
+std::string_view take_part(std::string_view& input, bool& found) {
+    const std::string_view separator = "\n%%\n";
+    const std::size_t split = input.find(separator);
+    found = split != std::string_view::npos;
+    std::string_view part = input.substr(0, split);
+    input.remove_prefix(found ? split + separator.size() : input.size());
+    return part;
+}
+
+std::string read_whole(const std::string& path) {
+    std::string bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            bytes.append(buffer, read);
+        }
+        (void)std::fclose(file);
+    }
+    return bytes;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::string outfit_1 = take_line(input);
     std::string outfit_2 = take_line(input);
-    std::string_view osp_1 = input;
-    std::string_view osp_2 = input;
-    const std::string_view separator = "\n%%\n";
-    std::size_t split = input.find(separator);
-    if (split != std::string_view::npos) {
-        osp_1 = input.substr(0, split);
-        osp_2 = input.substr(split + separator.size());
-    }
+    bool second = false;
+    bool third = false;
+    std::string_view osp_1 = take_part(input, second);
+    std::string_view osp_2 = second ? take_part(input, third) : osp_1;
     const Scratch& paths = scratch();
     write_whole(paths.osp_1, osp_1);
     write_whole(paths.osp_2, osp_2);
     std::remove(paths.output.c_str());
+    // The output as it was, and the project it held, where it was one.
+    std::unique_ptr<tinyxml2::XMLDocument> before;
+    if (third) {
+        write_whole(paths.output, input);
+        before = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
+        if (before->Parse(input.data(), input.size()) != tinyxml2::XML_SUCCESS) {
+            before.reset();
+        }
+    }
 
     RunSettings settings{paths.osp_1.c_str(), outfit_1.c_str(), paths.osp_2.c_str(),
                          outfit_2.c_str(),    "mesh.nif",       paths.output.c_str(),
@@ -145,9 +231,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An outfit merged with itself builds as it did alone.
     const std::vector<std::string> warnings = merge_warnings(*sources.set_1, *sources.set_2);
     check(!(osp_1 == osp_2 && outfit_1 == outfit_2) || warnings.empty());
-    check(build_output_project(*sources.set_1, *sources.set_2, settings));
+    if (!build_output_project(*sources.set_1, *sources.set_2, settings)) {
+        // Only an output that is there and not a project of version 1 is
+        // refused, and it is left as it was.
+        check(third && read_whole(paths.output) == input);
+        return 0;
+    }
     check_written_project(
         count_children(*sources.set_1, "Shape") + count_children(*sources.set_2, "Shape"),
-        bodyslide_builds_weights(*sources.set_1) || bodyslide_builds_weights(*sources.set_2));
+        bodyslide_builds_weights(*sources.set_1) || bodyslide_builds_weights(*sources.set_2),
+        before.get());
     return 0;
 }

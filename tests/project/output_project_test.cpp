@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "project/project.h"
+#include "replace/replace_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -47,13 +50,14 @@ protected:
         return names;
     }
 
-    // Builds into `output_file` and checks that the save failed and touched
-    // nothing in the scratch folder.
-    void expect_failed_save(const std::string& output_file) {
+    // Builds into `output_file` and checks that the save failed, said why
+    // in the words of `error` (errno), and touched nothing in the scratch
+    // folder.
+    void expect_failed_save(const std::string& output_file, int error) {
         std::set<std::string> before = folder_listing();
         settings.output_file = output_file.c_str();
         EXPECT_FALSE(build(empty_set, empty_set));
-        EXPECT_EQ(printed, "Error writing file\n");
+        EXPECT_EQ(printed, "Error writing file\n  " + error_text(error) + "\n");
         EXPECT_EQ(folder_listing(), before);
     }
 
@@ -178,9 +182,11 @@ TEST_F(BuildOutputProjectTest, OutputLoadsAgainUnderTheDisplayName) {
 }
 
 TEST_F(BuildOutputProjectTest, FailsWithoutTouchingAnythingWhereNoFileCanBeWritten) {
-    for (const std::string& path : test_support::unwritable_paths(folder)) {
-        SCOPED_TRACE("path '" + path + "'");
-        expect_failed_save(path);
+    const std::vector<std::string> paths = test_support::unwritable_paths(folder);
+    const int errors[] = {ENOENT, EISDIR, ENOTDIR, ENOENT};
+    for (std::size_t at = 0; at < paths.size(); ++at) {
+        SCOPED_TRACE("path '" + paths[at] + "'");
+        expect_failed_save(paths[at], errors[at]);
     }
     EXPECT_EQ(read_file(folder / "plain.txt"), "plain");
 }

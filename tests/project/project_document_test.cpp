@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "project/project.h"
+#include "replace/replace_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,6 +28,8 @@ class LoadProjectTest : public test_support::ScratchFolderTest {};
 struct UnreadableFile {
     const char* label;
     std::string bytes;
+    // Why it does not load, as the line under the message gives it.
+    std::string reason;
     // What stands at the path instead of a file of these bytes.
     enum class Instead { nothing_else, no_file, folder } instead = Instead::nothing_else;
 };
@@ -35,7 +39,7 @@ void PrintTo(const UnreadableFile& value, std::ostream* out) { *out << value.lab
 class LoadProjectRejectsTest : public test_support::ScratchFolderTest,
                                public ::testing::WithParamInterface<UnreadableFile> {};
 
-TEST_P(LoadProjectRejectsTest, PrintsTheLoadFailureOfItsInput) {
+TEST_P(LoadProjectRejectsTest, PrintsTheLoadFailureOfItsInputAndWhy) {
     std::string path = path_of("project.osp");
     switch (GetParam().instead) {
         case UnreadableFile::Instead::nothing_else:
@@ -53,29 +57,42 @@ TEST_P(LoadProjectRejectsTest, PrintsTheLoadFailureOfItsInput) {
         bool loaded = load_project(document, path.c_str(), input_number);
         std::string printed = ::testing::internal::GetCapturedStdout();
         EXPECT_FALSE(loaded);
-        EXPECT_EQ(printed,
-                  "Error loading osp_" + std::to_string(input_number) + " (" + path + ")\n");
+        EXPECT_EQ(printed, "Error loading osp_" + std::to_string(input_number) + " (" + path +
+                               ")\n  " + GetParam().reason + "\n");
     }
 }
+
+const char* const no_xml = "the file holds no XML: it is empty, or white space alone";
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, LoadProjectRejectsTest,
     ::testing::Values(
-        UnreadableFile{"empty", ""}, UnreadableFile{"spaces_and_line_ends", "  \n\t\r\n  \n"},
-        UnreadableFile{"cut_off_in_a_start_tag", "<SliderSetInfo version=\"1\"><SliderSet na"},
-        UnreadableFile{"missing_end_tags", "<SliderSetInfo version=\"1\"><SliderSet name=\"A\">"},
-        UnreadableFile{"end_tag_that_does_not_match",
-                       "<SliderSetInfo version=\"1\"><SliderSet name=\"A\"></Slider>"
-                       "</SliderSetInfo>"},
+        UnreadableFile{"empty", "", no_xml},
+        UnreadableFile{"spaces_and_line_ends", "  \n\t\r\n  \n", no_xml},
+        UnreadableFile{"cut_off_in_a_start_tag", "<SliderSetInfo version=\"1\">\n<SliderSet na",
+                       "line 2: an attribute is not well formed, or written twice in one tag"},
+        UnreadableFile{
+            "missing_end_tags", "<SliderSetInfo version=\"1\"><SliderSet name=\"A\">",
+            "line 1: the element that starts here has no end tag, or one of another name"},
+        UnreadableFile{
+            "end_tag_that_does_not_match",
+            "<SliderSetInfo version=\"1\">\r\n    <SliderSet name=\"A\">\r\n"
+            "    </Slider>\r\n</SliderSetInfo>\r\n",
+            "line 2: the element that starts here has no end tag, or one of another name"},
         UnreadableFile{"attribute_written_twice",
                        "<SliderSetInfo version=\"1\"><SliderSet name=\"A\" name=\"B\"/>"
-                       "</SliderSetInfo>"},
-        UnreadableFile{"comment_not_closed", "<SliderSetInfo version=\"1\"><!-- note"},
+                       "</SliderSetInfo>",
+                       "line 1: an attribute is not well formed, or written twice in one tag"},
+        UnreadableFile{"comment_not_closed", "<SliderSetInfo version=\"1\">\n\n<!-- note",
+                       "line 3: a comment is not closed"},
         UnreadableFile{"declaration_after_content",
-                       "<SliderSetInfo version=\"1\"/><?xml version=\"1.0\"?>"},
-        UnreadableFile{"nested_99_deep", nested_elements(99)},
-        UnreadableFile{"missing", "", UnreadableFile::Instead::no_file},
-        UnreadableFile{"folder", "", UnreadableFile::Instead::folder}),
+                       "<SliderSetInfo version=\"1\"/><?xml version=\"1.0\"?>",
+                       "line 1: a declaration (<?...?>) is not closed, or stands after other "
+                       "content"},
+        UnreadableFile{"nested_99_deep", nested_elements(99),
+                       "line 1: elements are nested too deeply: 99 levels or more"},
+        UnreadableFile{"missing", "", error_text(ENOENT), UnreadableFile::Instead::no_file},
+        UnreadableFile{"folder", "", error_text(EISDIR), UnreadableFile::Instead::folder}),
     [](const ::testing::TestParamInfo<UnreadableFile>& info) { return info.param.label; });
 
 TEST_F(LoadProjectTest, LoadsNesting98DeepAndWhatRealFilesBeginWith) {

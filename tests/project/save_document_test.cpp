@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "project/replace_file.h"
+#include "replace/replace_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -34,9 +34,10 @@ TEST_F(SaveDocumentTest, PrinterFormatsTextOfAnyLengthWhole) {
     long_text.back() = 'E';
     {
         ReplacementFile file(target.c_str());
-        ASSERT_NE(file.stream(), nullptr);
+        std::FILE* stream = file.create();
+        ASSERT_NE(stream, nullptr);
         {
-            FormattingPrinter printer(file.stream());
+            FormattingPrinter printer(stream);
             printer.Print("<%s %d/>", long_text.c_str(), 42);
             EXPECT_TRUE(printer.flush());
         }
@@ -53,7 +54,9 @@ TEST_F(SaveDocumentTest, SavedDocumentHoldsTheBytesOfSaveFile) {
         "</SliderSetInfo>");
     std::string reference = path_of("reference.osp");
     ASSERT_EQ(document->SaveFile(reference.c_str()), tinyxml2::XML_SUCCESS);
-    ASSERT_TRUE(save_document(*document, target.c_str()));
+    ReplacementFile file(target.c_str());
+    std::string reason;
+    ASSERT_TRUE(save_document(*document, file, reason)) << reason;
     EXPECT_EQ(read_file(target), read_file(reference));
 }
 

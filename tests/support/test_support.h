@@ -25,9 +25,9 @@ protected:
 };
 
 // Paths under `folder` where no file can be written, which the save must
-// refuse without creating or changing anything: in a folder that does not
-// exist, a folder itself, through a regular file (made here, holding
-// "plain"), and the empty path.
+// refuse without creating or changing anything, in this order: in a folder
+// that does not exist, a folder itself, through a regular file (made here,
+// holding "plain"), and the empty path.
 std::vector<std::string> unwritable_paths(const std::filesystem::path& folder);
 
 // The bytes that a text-mode write of `text` puts in a file: each line feed

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs, as the unprivileged user nobody, the tests that a root run skips
-# because root may write any file: the unit tests named *MayNotWrite* and
-# the end-to-end cases marked needs-unprivileged-user. CI runs as root, so
-# this is how those tests run on every submission. Run as any other user it
-# has nothing to add, and exits with status 77 (skipped).
+# because root may write and read any file: the unit tests named
+# *MayNotWrite* and the end-to-end cases marked needs-unprivileged-user; and
+# one that only root can set up: nobody replacing root's file in a group that
+# nobody is in. CI runs as root, so this is how those tests run on every
+# submission. Run as any other user it has nothing to add, and exits with
+# status 77 (skipped).
 #
 #   run_as_nobody.sh UNIT_TESTS TOOL
 set -u
@@ -17,14 +19,11 @@ if [ "$(id -u)" != 0 ]; then
     echo "not root: the ordinary run covers these tests as $(id -un)"
     exit 77
 fi
-if command -v setpriv >/dev/null; then
-    as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --)
-elif command -v runuser >/dev/null; then
-    as_nobody=(runuser -u nobody --)
-else
-    echo "neither setpriv nor runuser (util-linux) is installed"
+if ! command -v setpriv >/dev/null; then
+    echo "setpriv (util-linux) is not installed"
     exit 1
 fi
+as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --)
 
 # Everything nobody runs is copied where nobody may read it: the build and
 # the clone may be in root's home.
@@ -72,5 +71,28 @@ for marker in "$cases"/*/needs-unprivileged-user; do
     ran=$((ran + 1))
 done
 [ "$ran" -gt 0 ] || { echo "no case is marked needs-unprivileged-user"; failures=$((failures + 1)); }
+
+# A file of another user's that nobody may write, in a group that nobody is
+# in: the owner cannot be given, the group still can, and is.
+group=100
+shared=$scratch/shared-group
+mkdir "$shared"
+cp "$e2e/fixtures/osp1.osp" "$e2e/fixtures/osp2.osp" "$shared/"
+printf '<SliderSetInfo version="1">\n</SliderSetInfo>\n' >"$shared/merged.osp"
+chown root:"$group" "$shared/merged.osp"
+chmod 664 "$shared/merged.osp"
+chown nobody "$shared"
+chmod -R a+rX "$shared"
+in_group=(setpriv --reuid=nobody --regid="$(id -g nobody)" --groups="$group" --)
+output=$(cd "$shared" && echo yes | "${in_group[@]}" "$scratch/quorvel" \
+    osp1.osp "Outfit One" osp2.osp "Outfit Two" merged.nif merged.osp MergedData 'meshes\merged' \
+    merged Merged 2>&1)
+if [ "${output##*$'\n'}" = Success ] && [ "$(stat -c '%u %g %a' "$shared/merged.osp")" = "65534 $group 664" ]; then
+    echo "passed as nobody: a replaced file keeps the group that nobody may give it"
+else
+    echo "FAILED as nobody: the replaced file is $(stat -c '%U:%G %a' "$shared/merged.osp"), expected nobody:$group 664"
+    echo "$output" | tail -n 3
+    failures=$((failures + 1))
+fi
 
 [ "$failures" = 0 ]
