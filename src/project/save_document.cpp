@@ -41,15 +41,22 @@ void BufferedFilePrinter::Putc(char c) { Write(&c, 1); }
 void BufferedFilePrinter::Print(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    int length = std::vsnprintf(nullptr, 0, format, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
     va_end(arguments);
-    if (length <= 0) {
+    // A text that cannot be formatted (a character with no multibyte form,
+    // one longer than an int counts) would be missing from the file.
+    if (length < 0) {
+        fail(errno != 0 ? errno : EOVERFLOW);
         return;
     }
     std::vector<char> text(static_cast<std::size_t>(length) + 1);
     va_start(arguments, format);
-    std::vsnprintf(text.data(), text.size(), format, arguments);
+    const int printed = std::vsnprintf(text.data(), text.size(), format, arguments);
     va_end(arguments);
+    if (printed != length) {
+        fail(errno != 0 ? errno : EOVERFLOW);
+        return;
+    }
     Write(text.data(), static_cast<std::size_t>(length));
 }
 

@@ -23,7 +23,7 @@ public:
     BufferedFilePrinter& operator=(const BufferedFilePrinter&) = delete;
 
     // Hands what is buffered to the C library.
-    // @return false when a write failed, now or before.
+    // @return false when a write or a formatting failed, now or before.
     bool flush();
 
     // The error number (errno) of the first failure, 0 where none failed.
@@ -32,7 +32,8 @@ public:
 protected:
     void Write(const char* data, std::size_t size) override;
     void Putc(char c) override;
-    // Formats the whole text, however long.
+    // Formats the whole text, however long; a text that cannot be formatted
+    // fails the printing, as a failed write does.
     void Print(const char* format, ...) override;
 
 private:

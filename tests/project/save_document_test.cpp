@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "replace/replace_file.h"
@@ -45,6 +46,20 @@ TEST_F(SaveDocumentTest, PrinterFormatsTextOfAnyLengthWhole) {
     }
     EXPECT_EQ(read_file(target), "<" + long_text + " 42/>");
 }
+
+#ifndef _WIN32
+// A wide character that has no form in the C locale's multibyte characters:
+// vsnprintf fails, and the printing with it, rather than leave it out.
+TEST_F(SaveDocumentTest, PrinterFailsWhereATextCannotBeFormatted) {
+    ReplacementFile file(target.c_str());
+    std::FILE* stream = file.create();
+    ASSERT_NE(stream, nullptr);
+    FormattingPrinter printer(stream);
+    printer.Print("<%ls/>", L"\xDC80");
+    EXPECT_FALSE(printer.flush());
+    EXPECT_EQ(printer.error(), EILSEQ);
+}
+#endif
 
 TEST_F(SaveDocumentTest, SavedDocumentHoldsTheBytesOfSaveFile) {
     auto document = test_support::parse_project(
