@@ -1,9 +1,11 @@
 // The floor that a merge is measured against, as a program of its own:
 // TinyXML-2 loads two project files and prints both into one output file,
-// with no copy. Timed beside quorvel by run.sh.
+// with no copy, and the file is synced to the disk, as quorvel's save syncs
+// its own (the durable ideal floor). Timed beside quorvel by run.sh.
 //
 //   quorvel_ideal_floor OSP_1 OSP_2 OUTPUT
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -24,5 +26,6 @@ int main(int argc, char** argv) {
     }
     first.SaveFile(output);
     second.SaveFile(output);
-    return std::fclose(output) == 0 ? 0 : 1;
+    const bool synced = std::fflush(output) == 0 && fsync(fileno(output)) == 0;
+    return std::fclose(output) == 0 && synced ? 0 : 1;
 }

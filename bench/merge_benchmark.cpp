@@ -1,10 +1,16 @@
 // Benchmarks of a merge at many sizes, beside the floors it is measured
 // against:
-//   IdealFloor   TinyXML-2 loads both files and prints both into one file
+//   IdealFloor   TinyXML-2 loads both files and prints both into one file,
+//                synced to the disk (the durable ideal floor)
 //   DesignFloor  load both, deep-copy both sets into a new document, save it
-//   WholeRun     load_source_outfits (both loads and lookups), merge_warnings,
-//                build_output_project, into a new output file as a first merge
-//   Load, Find, Warn, Merge, Build   the stages of a run on their own
+//   WholeRun     load_source_outfits (both loads and lookups) and
+//                build_output_project with its warnings, into a new output
+//                file, as a first merge runs
+//   WholeRunWithoutWarnings  the same without the warnings: the difference
+//                is what the warnings cost in a run
+//   Load, Find, Merge, Build   the stages of a run on their own
+//   MergeAndWarn  both merges with what the warnings need read in their
+//                pass, and the warnings worked out: less Merge, their cost
 // Each reports its time per slider of the two outfits; the floors and the
 // whole run also report the peak resident memory of one iteration, run in a
 // child process of its own so that the timed iterations go uninstrumented.
@@ -28,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "project/merge_reading.h"
 #include "project/project.h"
 
 namespace {
@@ -130,6 +137,9 @@ void IdealFloor(benchmark::State& state) {
         std::FILE* file = std::fopen(output_path(sliders).c_str(), "w");
         inputs.first.SaveFile(file);
         inputs.second.SaveFile(file);
+        // Durable, as quorvel's save is.
+        std::fflush(file);
+        fsync(fileno(file));
         std::fclose(file);
     });
 }
@@ -162,7 +172,8 @@ struct RunPaths {
     std::string osp_1, osp_2, output;
 };
 
-void WholeRun(benchmark::State& state) {
+// A first merge, into a new file, with the warnings or without them.
+void whole_run(benchmark::State& state, bool with_warnings) {
     const RunPaths paths(static_cast<int>(state.range(0)));
     const RunSettings settings = paths.settings();
     QuietStdout quiet;
@@ -175,10 +186,17 @@ void WholeRun(benchmark::State& state) {
             state.SkipWithError("cannot load the inputs");
             return;
         }
-        benchmark::DoNotOptimize(merge_warnings(*sources.set_1, *sources.set_2));
-        build_output_project(*sources.set_1, *sources.set_2, settings);
+        std::vector<std::string> warnings;
+        build_output_project(*sources.set_1, *sources.set_2, settings,
+                             with_warnings ? &warnings : nullptr);
+        benchmark::DoNotOptimize(warnings);
     });
 }
+
+void WholeRun(benchmark::State& state) { whole_run(state, true); }
+
+// What the warnings cost within a whole run: WholeRun less this.
+void WholeRunWithoutWarnings(benchmark::State& state) { whole_run(state, false); }
 
 void Load(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
@@ -199,17 +217,9 @@ void Find(benchmark::State& state) {
     report(state);
 }
 
-void Warn(benchmark::State& state) {
-    const int sliders = static_cast<int>(state.range(0));
-    Inputs inputs(sliders, state);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            merge_warnings(*outfit_of(inputs.first), *outfit_of(inputs.second)));
-    }
-    report(state);
-}
-
-void Merge(benchmark::State& state) {
+// Both merges into a new output set, with what the warnings need read in
+// the merge's pass and the warnings worked out, or without.
+void merge_both(benchmark::State& state, bool with_warnings) {
     const int sliders = static_cast<int>(state.range(0));
     Inputs inputs(sliders, state);
     for (auto _ : state) {
@@ -218,11 +228,23 @@ void Merge(benchmark::State& state) {
         output.InsertEndChild(root);
         tinyxml2::XMLElement* set = output.NewElement("SliderSet");
         root->InsertEndChild(set);
-        merge_slider_set(*outfit_of(inputs.first), output, *set, true);
-        merge_slider_set(*outfit_of(inputs.second), output, *set, true);
+        OutfitReading reading_1;
+        OutfitReading reading_2;
+        reading_2.outfit = 1;
+        merge_slider_set(*outfit_of(inputs.first), output, *set, true,
+                         with_warnings ? &reading_1 : nullptr);
+        merge_slider_set(*outfit_of(inputs.second), output, *set, true,
+                         with_warnings ? &reading_2 : nullptr);
+        if (with_warnings) {
+            benchmark::DoNotOptimize(warnings_of_merge(reading_1, reading_2));
+        }
     }
     report(state);
 }
+
+void Merge(benchmark::State& state) { merge_both(state, false); }
+
+void MergeAndWarn(benchmark::State& state) { merge_both(state, true); }
 
 void Build(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
@@ -264,10 +286,11 @@ int main(int argc, char** argv) {
         {"IdealFloor", IdealFloor},
         {"DesignFloor", DesignFloor},
         {"WholeRun", WholeRun},
+        {"WholeRunWithoutWarnings", WholeRunWithoutWarnings},
         {"Load", Load},
         {"Find", Find},
-        {"Warn", Warn},
         {"Merge", Merge},
+        {"MergeAndWarn", MergeAndWarn},
         {"Build", Build}};
     for (long size : sizes) {
         for (const auto& [name, function] : benchmarks) {

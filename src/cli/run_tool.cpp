@@ -151,9 +151,9 @@ int run(int argc, const char* const* argv) {
     if (!load_source_outfits(outfits, settings)) {
         return 1;
     }
-    const std::vector<std::string> warnings = merge_warnings(*outfits.set_1, *outfits.set_2);
     // A failed save is status 1 too, so that a script sees it.
-    if (!build_output_project(*outfits.set_1, *outfits.set_2, settings)) {
+    std::vector<std::string> warnings;
+    if (!build_output_project(*outfits.set_1, *outfits.set_2, settings, &warnings)) {
         return 1;
     }
     // After "Success", also where both streams go to one terminal or file;

@@ -1,19 +1,36 @@
 // Where BodySlide builds a merged outfit otherwise than it built the two
-// outfits it came from, seen in the two project documents alone.
+// outfits it came from, worked out from what the merge read of the two
+// outfits in its own pass (merge_reading.h).
 //
-// BodySlide's loader keeps one shape per name, and in the merged file the
-// first outfit's Shape elements come after the second's, so their settings
-// win. It builds a slider's shape from the slider's first Data entry for the
-// shape's target. And it keeps one diff per data name across the outfit.
-#include <cctype>
+// How BodySlide's loader reads a set (LoadSliderSet, LoadSliderData):
+// - The Shape children with a text are read in document order, those of one
+//   text being one shape: each sets SmoothSeamNormals (default true),
+//   SmoothSeamNormalsAngle (default 60) and LockNormals (default false) over
+//   what an earlier one set, the target only where it has a `target`, and
+//   the data folder only where it has a `DataFolder` (slashes of either kind
+//   alike; an empty one is none). A shape with no folder uses its outfit's.
+// - A Slider without Data is not loaded; of the loaded sliders of one name,
+//   the first one's settings count, and later ones add their Data to it.
+// - A slider's settings: invert, uv, hidden, zap and clamp, true where the
+//   value begins with "true" in any case; where zap is, zaptoggles as
+//   wxStringTokenizer splits it at ';'; and two values, `small` and `big` in
+//   a weighted outfit, `default` for both in one that is not.
+// - A shape is built with the first Data entry of a slider for its target,
+//   and one diff is kept per data name across the outfit.
+//
+// The merged outfit as the merge writes it: outfit 2's Shape entries in
+// reverse order, then outfit 1's in reverse order; one slider per name, the
+// first slider of that name (outfit 1's where it has one) with the Data of
+// every slider of the name.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "merge_reading.h"
 #include "name_table.h"
 #include "project.h"
 
@@ -21,196 +38,285 @@ namespace {
 
 using tinyxml2::XMLElement;
 
+constexpr std::uint32_t none = no_index;
+using Entry = EntryReading;
+using Slider = SliderReading;
+using Outfit = OutfitReading;
+
 // Texts and attribute values as TinyXML-2 gives them: null where absent,
 // which is a value of its own.
 bool same_text(const char* a, const char* b) {
     return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
 }
 
-std::string quoted(const char* text) { return std::string("\"") + text + "\""; }
+bool same_float(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// A value read as TinyXML-2's FloatAttribute reads it: 0 where it is absent
+// or does not read as a number.
+float float_of(const char* value) {
+    float number = 0;
+    if (value == nullptr || !tinyxml2::XMLUtil::ToFloat(value, &number)) {
+        return 0;
+    }
+    return number;
+}
+
+std::string quoted(const char* name) { return "\"" + printable(name) + "\""; }
+
+// The lines, as they are written.
+enum class Verdict { alike, outfit_1, outfit_2, neither };
+
+// Of an effect in the merged outfit and those in the outfits that have one.
+template <typename Effect, typename Same>
+Verdict verdict_on(const Effect& merged, const Effect* in_1, const Effect* in_2, Same same) {
+    const bool like_1 = in_1 != nullptr && same(merged, *in_1);
+    const bool like_2 = in_2 != nullptr && same(merged, *in_2);
+    if ((in_1 == nullptr || like_1) && (in_2 == nullptr || like_2)) {
+        return Verdict::alike;
+    }
+    if (like_1) {
+        return Verdict::outfit_1;
+    }
+    return like_2 ? Verdict::outfit_2 : Verdict::neither;
+}
+
+// "BodySlide uses those of outfit N", or the line for settings that neither
+// outfit gave, of the `kind` ("shape ", "slider ") of the name.
+void add_settings_line(std::vector<std::string>& warnings, Verdict verdict, const char* kind,
+                       const char* name, const char* differing) {
+    if (verdict == Verdict::alike) {
+        return;
+    }
+    const std::string subject = kind + quoted(name);
+    if (verdict == Verdict::neither) {
+        warnings.push_back("warning: " + subject +
+                           " gets settings in the merged outfit that neither outfit gave it");
+        return;
+    }
+    warnings.push_back("warning: " + subject + differing + "; BodySlide uses those of outfit " +
+                       (verdict == Verdict::outfit_1 ? "1" : "2"));
+}
 
 // ---- Shapes ---------------------------------------------------------------
 
-// A shape's settings as BodySlide reads them.
-struct ShapeSettings {
-    const char* target;
-    const char* data_folder;
-    bool smooth_seam_normals;
-    float smooth_seam_normals_angle;
-    bool lock_normals;
+struct ShapeEffect {
+    const char* target = "";
+    std::string data_folder;  // empty: the outfit's own
+    bool smooth_seam_normals = true;
+    float smooth_seam_normals_angle = 60;
+    bool lock_normals = false;
 };
 
-ShapeSettings settings_of(const XMLElement& shape) {
-    return ShapeSettings{shape.Attribute("target"), shape.Attribute("DataFolder"),
-                         shape.BoolAttribute("SmoothSeamNormals", true),
-                         shape.FloatAttribute("SmoothSeamNormalsAngle", 60.0F),
-                         shape.BoolAttribute("LockNormals", false)};
-}
-
-bool same_angle(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
-bool same_settings(const ShapeSettings& a, const ShapeSettings& b) {
-    return same_text(a.target, b.target) && same_text(a.data_folder, b.data_folder) &&
+bool same_shape_effect(const ShapeEffect& a, const ShapeEffect& b) {
+    return std::strcmp(a.target, b.target) == 0 && a.data_folder == b.data_folder &&
            a.smooth_seam_normals == b.smooth_seam_normals &&
-           same_angle(a.smooth_seam_normals_angle, b.smooth_seam_normals_angle) &&
+           same_float(a.smooth_seam_normals_angle, b.smooth_seam_normals_angle) &&
            a.lock_normals == b.lock_normals;
 }
 
-// The last Shape of each name (its text) among the children of `set`.
-std::unordered_map<std::string_view, const XMLElement*> last_shape_of_each_name(
-    const XMLElement& set) {
-    std::unordered_map<std::string_view, const XMLElement*> last;
-    for (const XMLElement* shape = set.FirstChildElement("Shape"); shape != nullptr;
-         shape = shape->NextSiblingElement("Shape")) {
-        if (const char* name = shape->GetText()) {
-            last[name] = shape;
-        }
+// One Shape entry read over what the earlier ones of its name set.
+void read_shape_entry(const XMLElement& shape, ShapeEffect& effect) {
+    if (const char* target = shape.Attribute("target")) {
+        effect.target = target;
     }
-    return last;
+    if (const char* folder = shape.Attribute("DataFolder")) {
+        effect.data_folder = folder;
+        std::replace(effect.data_folder.begin(), effect.data_folder.end(), '\\', '/');
+    }
+    effect.smooth_seam_normals = shape.BoolAttribute("SmoothSeamNormals", true);
+    effect.smooth_seam_normals_angle = shape.FloatAttribute("SmoothSeamNormalsAngle", 60.0F);
+    effect.lock_normals = shape.BoolAttribute("LockNormals", false);
 }
 
-void warn_of_shapes(const XMLElement& set_1, const XMLElement& set_2,
-                    std::vector<std::string>& warnings) {
-    const auto last_1 = last_shape_of_each_name(set_1);
-    const auto last_2 = last_shape_of_each_name(set_2);
-    std::unordered_set<std::string_view> told;
-    for (const XMLElement* shape = set_1.FirstChildElement("Shape"); shape != nullptr;
-         shape = shape->NextSiblingElement("Shape")) {
-        const char* name = shape->GetText();
-        if (name == nullptr || !told.insert(name).second) {
-            continue;
-        }
-        auto other = last_2.find(name);
-        if (other != last_2.end() &&
-            !same_settings(settings_of(*last_1.at(name)), settings_of(*other->second))) {
-            warnings.push_back("warning: shape " + quoted(name) +
-                               " is in both outfits with different settings; BodySlide uses "
-                               "those of outfit 1");
-        }
-    }
-}
-
-// ---- Sliders and their data -------------------------------------------------
-
-constexpr std::size_t none = static_cast<std::size_t>(-1);
-
-// A Data entry as BodySlide reads it, taken from the document once.
-struct Entry {
-    const char* data_name;  // its `name`, else its slider's; null where neither has one
-    const char* target;
-    const char* text;
-    bool local;  // `local` begins with "true", in any case
-};
-
-// A Slider child of a set, its entries a range of the outfit's.
-struct Slider {
+// A shape name: its effect in each outfit that has it, and in the merge.
+struct ShapeName {
     const char* name;
-    std::size_t first_entry;
-    std::size_t end_entry;
-    std::size_t next_of_name;  // the next slider of this name, or none
-    bool first_of_name;
-    // For the first slider of a name: the first slider of that name in the
-    // other outfit, or none.
-    std::size_t partner;
+    ShapeEffect in_outfit[2];
+    bool in[2];
+    ShapeEffect merged;
 };
 
-// The first and the last slider of a name.
-struct SlidersNamed {
-    std::size_t first;
-    // cppcheck-suppress unusedStructMember ; read through a pointer it misses
-    std::size_t last;
-};
-
-// The sliders and entries of one outfit, in document order.
-struct Outfit {
-    std::vector<Slider> sliders;
-    std::vector<Entry> entries;
-    NameTable<SlidersNamed> sliders_named;
-};
-
-// BodySlide compares the first four characters with "true", in any case.
-bool reads_as_local(const char* local) {
-    if (local == nullptr) {
-        return false;
+void warn_of_shapes(const std::vector<const XMLElement*>& shapes_1,
+                    const std::vector<const XMLElement*>& shapes_2,
+                    std::vector<std::string>& warnings) {
+    NameTable<std::uint32_t> by_name(shapes_1.size() + shapes_2.size());
+    std::vector<ShapeName> names;
+    const std::vector<const XMLElement*>* outfits[2] = {&shapes_1, &shapes_2};
+    for (int outfit = 0; outfit < 2; ++outfit) {
+        for (const XMLElement* shape : *outfits[outfit]) {
+            const char* name = shape->GetText();
+            auto [index, added] = by_name.emplace(name, static_cast<std::uint32_t>(names.size()));
+            if (added) {
+                names.push_back(ShapeName{name, {}, {false, false}, {}});
+            }
+            ShapeName& entry = names[*index];
+            entry.in[outfit] = true;
+            read_shape_entry(*shape, entry.in_outfit[outfit]);
+        }
     }
-    for (int at = 0; at < 4; ++at) {
-        if (std::tolower(static_cast<unsigned char>(local[at])) != "true"[at]) {
+    // The merge writes outfit 2's entries in reverse, then outfit 1's.
+    for (int outfit = 1; outfit >= 0; --outfit) {
+        for (auto shape = outfits[outfit]->rbegin(); shape != outfits[outfit]->rend(); ++shape) {
+            read_shape_entry(**shape, names[*by_name.find((*shape)->GetText())].merged);
+        }
+    }
+    for (const ShapeName& name : names) {
+        const Verdict verdict =
+            verdict_on(name.merged, name.in[0] ? &name.in_outfit[0] : nullptr,
+                       name.in[1] ? &name.in_outfit[1] : nullptr, same_shape_effect);
+        add_settings_line(warnings, verdict, "shape ", name.name,
+                          " is in both outfits with different settings");
+    }
+}
+
+// ---- Sliders and their data ------------------------------------------------
+
+// Calls `visit(entry)` for the entries of the slider `first` and of every
+// later slider of its name, in order.
+template <typename Visit>
+void for_each_entry_of_name(Outfit& outfit, std::uint32_t first, Visit visit) {
+    for (std::uint32_t at = first; at != none; at = outfit.sliders[at].next_of_name) {
+        const Slider& slider = outfit.sliders[at];
+        for (std::uint32_t entry = slider.first_entry; entry < slider.end_entry; ++entry) {
+            visit(outfit.entries[entry]);
+        }
+    }
+}
+
+// A slider's settings as the values of its attributes: read once, and
+// compared as BodySlide reads them.
+struct SliderSettings {
+    const char* invert = nullptr;
+    const char* uv = nullptr;
+    const char* hidden = nullptr;
+    const char* zap = nullptr;
+    const char* clamp = nullptr;
+    const char* zap_toggles = nullptr;
+    const char* small = nullptr;
+    const char* big = nullptr;
+    const char* default_value = nullptr;
+    bool weighted = true;  // its values from small and big, else default
+};
+
+// The attributes of a slider's settings, each attribute looked at once and
+// told by its first letter before its whole name.
+SliderSettings settings_of(const XMLElement& slider, bool weighted) {
+    SliderSettings settings;
+    settings.weighted = weighted;
+    const std::pair<const char*, const char**> names[] = {
+        {"invert", &settings.invert},        {"uv", &settings.uv},
+        {"hidden", &settings.hidden},        {"zap", &settings.zap},
+        {"clamp", &settings.clamp},          {"zaptoggles", &settings.zap_toggles},
+        {"small", &settings.small},          {"big", &settings.big},
+        {"default", &settings.default_value}};
+    for (const tinyxml2::XMLAttribute* attribute = slider.FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+        const char* name = attribute->Name();
+        for (const auto& [setting, value] : names) {
+            if (setting[0] == name[0] && std::strcmp(setting, name) == 0) {
+                *value = attribute->Value();
+                break;
+            }
+        }
+    }
+    return settings;
+}
+
+// zaptoggles as wxStringTokenizer splits it: every ';' at its end taken off,
+// the rest split at ';' with empty pieces kept; ';' alone, however many, is
+// one empty piece; an absent or empty value is none.
+std::vector<std::string_view> zap_toggles_of(const char* value) {
+    std::vector<std::string_view> pieces;
+    if (value == nullptr || *value == '\0') {
+        return pieces;
+    }
+    std::string_view rest(value);
+    while (!rest.empty() && rest.back() == ';') {
+        rest.remove_suffix(1);
+    }
+    for (std::size_t end = rest.find(';');; end = rest.find(';')) {
+        pieces.push_back(rest.substr(0, end));
+        if (end == std::string_view::npos) {
+            return pieces;
+        }
+        rest.remove_prefix(end + 1);
+    }
+}
+
+// A value as read: where both are the same text it is the same number, and
+// nothing is parsed.
+bool same_value(const char* a, const char* b) {
+    return same_text(a, b) || same_float(float_of(a), float_of(b));
+}
+
+bool same_slider_settings(const SliderSettings& a, const SliderSettings& b) {
+    const char* flags_a[] = {a.invert, a.uv, a.hidden, a.zap, a.clamp};
+    const char* flags_b[] = {b.invert, b.uv, b.hidden, b.zap, b.clamp};
+    for (int flag = 0; flag < 5; ++flag) {
+        if (reads_as_true(flags_a[flag]) != reads_as_true(flags_b[flag])) {
             return false;
         }
     }
-    return true;
-}
-
-Entry entry_of(const XMLElement& data, const char* slider_name) {
-    Entry entry{slider_name, nullptr, data.GetText(), false};
-    const char* local = nullptr;
-    for (const tinyxml2::XMLAttribute* attribute = data.FirstAttribute(); attribute != nullptr;
-         attribute = attribute->Next()) {
-        const char* name = attribute->Name();
-        if (std::strcmp(name, "name") == 0) {
-            entry.data_name = attribute->Value();
-        } else if (std::strcmp(name, "target") == 0) {
-            entry.target = attribute->Value();
-        } else if (std::strcmp(name, "local") == 0) {
-            local = attribute->Value();
-        }
+    if (reads_as_true(a.zap) && !same_text(a.zap_toggles, b.zap_toggles) &&
+        zap_toggles_of(a.zap_toggles) != zap_toggles_of(b.zap_toggles)) {
+        return false;
     }
-    entry.local = reads_as_local(local);
-    return entry;
+    const char* small_a = a.weighted ? a.small : a.default_value;
+    const char* big_a = a.weighted ? a.big : a.default_value;
+    const char* small_b = b.weighted ? b.small : b.default_value;
+    const char* big_b = b.weighted ? b.big : b.default_value;
+    return same_value(small_a, small_b) && same_value(big_a, big_b);
 }
 
-Outfit outfit_of(const XMLElement& set) {
-    const std::size_t sliders = count_sliders(set);
-    Outfit outfit{{}, {}, NameTable<SlidersNamed>(sliders)};
-    outfit.sliders.reserve(sliders);
-    for (const XMLElement* element = set.FirstChildElement("Slider"); element != nullptr;
-         element = element->NextSiblingElement("Slider")) {
-        const char* name = element->Attribute("name");
-        Slider slider{name, outfit.entries.size(), 0, none, name != nullptr, none};
-        for (const XMLElement* data = element->FirstChildElement("Data"); data != nullptr;
-             data = data->NextSiblingElement("Data")) {
-            outfit.entries.push_back(entry_of(*data, name));
-        }
-        slider.end_entry = outfit.entries.size();
-        const std::size_t index = outfit.sliders.size();
-        if (name != nullptr) {
-            auto [named, added] = outfit.sliders_named.emplace(name, SlidersNamed{index, index});
-            if (!added) {
-                outfit.sliders[named->last].next_of_name = index;
-                named->last = index;
-                slider.first_of_name = false;
-            }
-        }
-        outfit.sliders.push_back(slider);
+// The merged slider of a name: the first slider of the name, outfit 1's
+// where it has one, read with the merged outfit's weights; copied from an
+// outfit without weights into a weighted one, it got small and big of its
+// default value.
+SliderSettings merged_settings(const XMLElement& first, bool first_weighted, bool merged_weighted) {
+    SliderSettings settings = settings_of(first, merged_weighted);
+    if (merged_weighted && !first_weighted && settings.default_value != nullptr) {
+        settings.small = settings.default_value;
+        settings.big = settings.default_value;
     }
-    return outfit;
+    return settings;
 }
 
-// Pairs the first slider of each name with the other outfit's of that name.
-void pair_sliders(Outfit& outfit_1, Outfit& outfit_2) {
-    for (std::size_t index = 0; index < outfit_1.sliders.size(); ++index) {
-        Slider& slider = outfit_1.sliders[index];
-        if (!slider.first_of_name) {
+// The settings line of a merged slider, for the first sliders of its name
+// in the outfits (none where an outfit lacks it).
+void warn_of_slider_settings(const Outfit* const outfits[2], bool merged_weighted,
+                             const Slider* first_1, const Slider* first_2,
+                             std::vector<std::string>& warnings) {
+    const Slider* firsts[2] = {first_1, first_2};
+    const Slider* merged = first_1 != nullptr ? first_1 : first_2;
+    const int merged_outfit = first_1 != nullptr ? 0 : 1;
+    bool has_data = false;
+    for (const Slider* first : firsts) {
+        has_data = has_data || (first != nullptr && first->first_with_data != none);
+    }
+    if (!has_data) {
+        return;  // not loaded: no settings to tell of
+    }
+    const SliderSettings in_merge =
+        merged_settings(*merged->element, outfits[merged_outfit]->weighted, merged_weighted);
+    SliderSettings loaded[2];
+    const SliderSettings* in_outfit[2] = {nullptr, nullptr};
+    for (int outfit = 0; outfit < 2; ++outfit) {
+        if (firsts[outfit] == nullptr || firsts[outfit]->first_with_data == none) {
             continue;
         }
-        if (const SlidersNamed* named = outfit_2.sliders_named.find(slider.name)) {
-            slider.partner = named->first;
-            outfit_2.sliders[named->first].partner = index;
+        const Slider& first_loaded = outfits[outfit]->sliders[firsts[outfit]->first_with_data];
+        // Most often the merged slider is read as its outfit read it.
+        if (first_loaded.element == merged->element &&
+            outfits[outfit]->weighted == merged_weighted) {
+            in_outfit[outfit] = &in_merge;
+            continue;
         }
+        loaded[outfit] = settings_of(*first_loaded.element, outfits[outfit]->weighted);
+        in_outfit[outfit] = &loaded[outfit];
     }
-}
-
-// Calls `visit(entry, index)` for the entries of the slider `first` and of
-// every later slider of its name, in order; `index` is the entry's place in
-// the outfit's entries.
-template <typename Visit>
-void for_each_entry_of_name(const Outfit& outfit, std::size_t first, Visit visit) {
-    for (std::size_t at = first; at != none; at = outfit.sliders[at].next_of_name) {
-        const Slider& slider = outfit.sliders[at];
-        for (std::size_t entry = slider.first_entry; entry < slider.end_entry; ++entry) {
-            visit(outfit.entries[entry], entry);
-        }
-    }
+    add_settings_line(warnings,
+                      verdict_on(in_merge, in_outfit[0], in_outfit[1], same_slider_settings),
+                      "slider ", merged->name, " has different settings in the two outfits");
 }
 
 // What BodySlide builds a target with: compared by data name, text and local.
@@ -218,63 +324,151 @@ bool builds_alike(const Entry& a, const Entry& b) {
     return same_text(a.data_name, b.data_name) && same_text(a.text, b.text) && a.local == b.local;
 }
 
-// A merged slider gets the name of a slider of outfit 1 only where outfit 1
-// has one of that name, and then its entries are outfit 1's, then outfit 2's:
-// for each target, outfit 1's first entry now builds it where outfit 2's
-// first entry did.
-void warn_of_slider_targets(const Outfit& outfit_1, const Outfit& outfit_2,
-                            std::vector<std::string>& warnings) {
-    // Each target's first entries in the slider at hand; those marked with
-    // another slider count as none. Targets are few, the shapes' own: the
-    // table stays small and is not emptied between sliders.
+// A growing table from a target to the first entries of the slider at hand;
+// targets are few (the shapes' own), so it stays small, and is not emptied
+// between sliders: an entry of another slider counts as none.
+class TargetTable {
+public:
     struct FirstEntries {
-        std::size_t slider = none;
+        std::uint32_t slider = none;
         const Entry* of_outfit_1 = nullptr;
         bool seen_in_outfit_2 = false;
     };
-    std::unordered_map<std::string_view, FirstEntries> by_target;
-    for (std::size_t index = 0; index < outfit_1.sliders.size(); ++index) {
-        const Slider& slider = outfit_1.sliders[index];
-        if (!slider.first_of_name || slider.partner == none) {
-            continue;
+
+    FirstEntries& first_entries_of(std::string_view target) {
+        if (2 * (used_ + 1) > slots_.size()) {
+            grow();
         }
-        for_each_entry_of_name(outfit_1, index, [&](const Entry& entry, std::size_t) {
-            if (entry.target == nullptr) {
-                return;
+        const std::size_t hash = hash_of_name(target);
+        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[at];
+            if (slot.target.data() == nullptr) {
+                ++used_;
+                slot = Slot{hash, target, {}};
+                return slot.first;
             }
-            FirstEntries& first = by_target[entry.target];
-            if (first.slider != index) {
-                first = FirstEntries{index, &entry, false};
+            if (slot.hash == hash && slot.target == target) {
+                return slot.first;
             }
-        });
-        for_each_entry_of_name(outfit_2, slider.partner, [&](const Entry& entry, std::size_t) {
-            if (entry.target == nullptr) {
-                return;
+        }
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::string_view target;
+        FirstEntries first;
+    };
+
+    void grow() {
+        std::vector<Slot> old(2 * slots_.size());
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.target.data() != nullptr) {
+                for (std::size_t at = slot.hash & (slots_.size() - 1);;
+                     at = (at + 1) & (slots_.size() - 1)) {
+                    if (slots_[at].target.data() == nullptr) {
+                        slots_[at] = slot;
+                        break;
+                    }
+                }
             }
-            FirstEntries& first = by_target[entry.target];
-            if (first.slider != index) {
-                first = FirstEntries{index, nullptr, false};
+        }
+    }
+
+    std::vector<Slot> slots_ = std::vector<Slot>(16);
+    std::size_t used_ = 0;
+};
+
+// A merged slider gets the entries of outfit 1's sliders of its name, then
+// outfit 2's: for each target, outfit 1's first entry now builds it where
+// outfit 2's first entry did.
+void warn_of_target(const Slider& slider, const Entry& of_outfit_1, const Entry& of_outfit_2,
+                    std::vector<std::string>& warnings) {
+    if (!builds_alike(of_outfit_1, of_outfit_2)) {
+        warnings.push_back("warning: slider " + quoted(slider.name) +
+                           " has data of both outfits for target " + quoted(of_outfit_2.target) +
+                           "; BodySlide builds it with outfit 1's");
+    }
+}
+
+// The entries of a slider's name in one outfit, in order, that have a target.
+void entries_with_a_target(Outfit& outfit, std::uint32_t first,
+                           std::vector<const Entry*>& entries) {
+    entries.clear();
+    for_each_entry_of_name(outfit, first, [&](const Entry& entry) {
+        if (entry.target != nullptr) {
+            entries.push_back(&entry);
+        }
+    });
+}
+
+// For each target of outfit 2's entries, its first entry against outfit 1's
+// first entry of the target: `entries`, few, compared one with another.
+void warn_of_few_targets(const Slider& slider, const std::vector<const Entry*> (&entries)[2],
+                         std::vector<std::string>& warnings) {
+    for (std::size_t at = 0; at < entries[1].size(); ++at) {
+        const char* target = entries[1][at]->target;
+        bool seen = false;
+        for (std::size_t before = 0; before < at && !seen; ++before) {
+            seen = std::strcmp(entries[1][before]->target, target) == 0;
+        }
+        for (std::size_t first = 0; !seen && first < entries[0].size(); ++first) {
+            if (std::strcmp(entries[0][first]->target, target) == 0) {
+                warn_of_target(slider, *entries[0][first], *entries[1][at], warnings);
+                seen = true;
             }
-            if (first.seen_in_outfit_2) {
-                return;
-            }
+        }
+    }
+}
+
+// The same for many entries, through a table of their targets.
+void warn_of_many_targets(const Slider& slider, std::uint32_t index_1,
+                          const std::vector<const Entry*> (&entries)[2], TargetTable& targets,
+                          std::vector<std::string>& warnings) {
+    for (const Entry* entry : entries[0]) {
+        TargetTable::FirstEntries& first = targets.first_entries_of(entry->target);
+        if (first.slider != index_1) {
+            first = TargetTable::FirstEntries{index_1, entry, false};
+        }
+    }
+    for (const Entry* entry : entries[1]) {
+        TargetTable::FirstEntries& first = targets.first_entries_of(entry->target);
+        if (first.slider != index_1) {
+            first = TargetTable::FirstEntries{index_1, nullptr, false};
+        }
+        if (!first.seen_in_outfit_2) {
             first.seen_in_outfit_2 = true;
-            if (first.of_outfit_1 != nullptr && !builds_alike(*first.of_outfit_1, entry)) {
-                warnings.push_back("warning: slider " + quoted(slider.name) +
-                                   " has data of both outfits for target " + quoted(entry.target) +
-                                   "; BodySlide builds it with outfit 1's");
+            if (first.of_outfit_1 != nullptr) {
+                warn_of_target(slider, *first.of_outfit_1, *entry, warnings);
             }
-        });
+        }
+    }
+}
+
+void warn_of_slider_targets(Outfit* const outfits[2], std::uint32_t index_1, TargetTable& targets,
+                            std::vector<const Entry*> (&entries)[2],
+                            std::vector<std::string>& warnings) {
+    const Slider& slider = outfits[0]->sliders[index_1];
+    entries_with_a_target(*outfits[0], index_1, entries[0]);
+    entries_with_a_target(*outfits[1], slider.partner, entries[1]);
+    // A slider's entries are few, one or two for each shape: compared
+    // one with another, their targets need no table.
+    constexpr std::size_t few = 16;
+    if (entries[0].size() <= few && entries[1].size() <= few) {
+        warn_of_few_targets(slider, entries, warnings);
+    } else {
+        warn_of_many_targets(slider, index_1, entries, targets, warnings);
     }
 }
 
 // What a data name stands for in one outfit: the target and text of its
 // entries, where they all have the same; else `several`.
 struct Meaning {
-    const char* target;
-    const char* text;
-    bool present;
-    bool several;
+    const char* target = nullptr;
+    const char* text = nullptr;
+    bool present = false;
+    bool several = false;
 };
 
 bool same_meaning(const Meaning& a, const Meaning& b) {
@@ -290,100 +484,177 @@ void add_entry(Meaning& meaning, const Entry& entry) {
     }
 }
 
-// A data name of outfit 1: what it stands for in each outfit, and whether its
+// A data name of both outfits: what it stands for in each, and whether its
 // first place in the merged outfit has been seen.
 struct DataName {
     Meaning in_outfit[2];
-    bool told;
+    bool told = false;
 };
 
-// The data names of outfit 1, and for each entry of either outfit its name
-// (null for an entry without one, or one whose name outfit 1 lacks: that name
-// stands for one outfit's data alone). The names stay where they are put.
-struct DataNames {
-    NameTable<DataName> of_outfit_1;
-    std::vector<DataName*> of_entry[2];
+// The hashes of a set of names, 32 bits of each: a name whose bits are not
+// there is not in the set, so that most names are never compared.
+class NameFingerprints {
+public:
+    explicit NameFingerprints(std::size_t most_names) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * most_names) {
+            capacity *= 2;
+        }
+        slots_.resize(capacity);
+    }
+
+    void add(std::size_t hash) { slots_[slot_for(hash)] = fingerprint(hash); }
+
+    [[nodiscard]] bool may_hold(std::size_t hash) const {
+        return slots_[slot_for(hash)] == fingerprint(hash);
+    }
+
+private:
+    static std::uint32_t fingerprint(std::size_t hash) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32U) | 1U;
+    }
+
+    // The slot that holds the fingerprint of `hash`, or the free one where
+    // it belongs.
+    [[nodiscard]] std::size_t slot_for(std::size_t hash) const {
+        const std::uint32_t print = fingerprint(hash);
+        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            if (slots_[at] == 0 || slots_[at] == print) {
+                return at;
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> slots_;
 };
 
-DataNames data_names_of(const Outfit& outfit_1, const Outfit& outfit_2) {
-    DataNames names{NameTable<DataName>(outfit_1.entries.size()), {}};
-    names.of_entry[0].reserve(outfit_1.entries.size());
-    for (const Entry& entry : outfit_1.entries) {
-        DataName* name = nullptr;
+// Gives each entry whose data name both outfits use the place of that name
+// in `names`, with what it stands for in each outfit. A name of one outfit
+// alone stands for that outfit's data alone, and is passed over.
+void find_data_names_of_both(Outfit* const outfits[2], std::vector<DataName>& names) {
+    const auto hash_of = [](const char* name) { return hash_of_name(name); };
+    NameFingerprints of_outfit_2(outfits[1]->entries.size());
+    for (const Entry& entry : outfits[1]->entries) {
         if (entry.data_name != nullptr) {
-            name = names.of_outfit_1.emplace(entry.data_name, DataName{}).first;
-            add_entry(name->in_outfit[0], entry);
-        }
-        names.of_entry[0].push_back(name);
-    }
-    names.of_entry[1].reserve(outfit_2.entries.size());
-    for (const Entry& entry : outfit_2.entries) {
-        DataName* name =
-            entry.data_name == nullptr ? nullptr : names.of_outfit_1.find(entry.data_name);
-        if (name != nullptr) {
-            add_entry(name->in_outfit[1], entry);
-        }
-        names.of_entry[1].push_back(name);
-    }
-    return names;
-}
-
-// Calls `visit(entry, name)` for every entry of the merged outfit, in the
-// order of the merged file: each merged slider where its first slider stands,
-// a named one holding the entries of every slider of its name, outfit 1's
-// first.
-template <typename Visit>
-void for_each_merged_entry(const Outfit& outfit_1, const Outfit& outfit_2, DataNames& names,
-                           Visit visit) {
-    auto visit_1 = [&](const Entry& entry, std::size_t at) { visit(entry, names.of_entry[0][at]); };
-    auto visit_2 = [&](const Entry& entry, std::size_t at) { visit(entry, names.of_entry[1][at]); };
-    for (std::size_t index = 0; index < outfit_1.sliders.size(); ++index) {
-        const Slider& slider = outfit_1.sliders[index];
-        if (slider.name == nullptr || slider.first_of_name) {
-            for_each_entry_of_name(outfit_1, index, visit_1);
-        }
-        if (slider.first_of_name && slider.partner != none) {
-            for_each_entry_of_name(outfit_2, slider.partner, visit_2);
+            of_outfit_2.add(hash_of(entry.data_name));
         }
     }
-    for (std::size_t index = 0; index < outfit_2.sliders.size(); ++index) {
-        const Slider& slider = outfit_2.sliders[index];
-        if (slider.name == nullptr || (slider.first_of_name && slider.partner == none)) {
-            for_each_entry_of_name(outfit_2, index, visit_2);
+    std::vector<std::uint32_t> candidates;
+    for (std::uint32_t at = 0; at < outfits[0]->entries.size(); ++at) {
+        const char* data_name = outfits[0]->entries[at].data_name;
+        if (data_name != nullptr && of_outfit_2.may_hold(hash_of(data_name))) {
+            candidates.push_back(at);
+        }
+    }
+    if (candidates.empty()) {
+        return;
+    }
+    NameTable<std::uint32_t> places(candidates.size());
+    for (std::uint32_t at : candidates) {
+        Entry& entry = outfits[0]->entries[at];
+        entry.name_id =
+            *places.emplace(entry.data_name, static_cast<std::uint32_t>(names.size())).first;
+        if (entry.name_id == names.size()) {
+            names.emplace_back();
+        }
+        add_entry(names[entry.name_id].in_outfit[0], entry);
+    }
+    for (Entry& entry : outfits[1]->entries) {
+        const std::uint32_t* place =
+            entry.data_name == nullptr ? nullptr : places.find(entry.data_name);
+        if (place != nullptr) {
+            entry.name_id = *place;
+            add_entry(names[*place].in_outfit[1], entry);
         }
     }
 }
 
 // A data name that each outfit uses for one thing, but not the same thing:
-// BodySlide keeps one diff of that name for both.
-void warn_of_data_names(const Outfit& outfit_1, const Outfit& outfit_2,
-                        std::vector<std::string>& warnings) {
-    DataNames names = data_names_of(outfit_1, outfit_2);
-    for_each_merged_entry(outfit_1, outfit_2, names, [&](const Entry& entry, DataName* name) {
-        if (name == nullptr || name->told) {
+// BodySlide keeps one diff of that name for both. Told where the name first
+// stands in the merged outfit: each merged slider where its first slider
+// stands, a named one holding the entries of every slider of its name,
+// outfit 1's first.
+void warn_of_data_names(Outfit* const outfits[2], std::vector<std::string>& warnings) {
+    std::vector<DataName> names;
+    find_data_names_of_both(outfits, names);
+    if (names.empty()) {
+        return;
+    }
+    auto tell = [&](const Entry& entry) {
+        if (entry.name_id == none || names[entry.name_id].told) {
             return;
         }
-        name->told = true;
-        const Meaning& in_1 = name->in_outfit[0];
-        const Meaning& in_2 = name->in_outfit[1];
-        if (in_2.present && !in_1.several && !in_2.several && !same_meaning(in_1, in_2)) {
+        DataName& name = names[entry.name_id];
+        name.told = true;
+        const Meaning& in_1 = name.in_outfit[0];
+        const Meaning& in_2 = name.in_outfit[1];
+        if (in_1.present && in_2.present && !in_1.several && !in_2.several &&
+            !same_meaning(in_1, in_2)) {
             warnings.push_back("warning: data name " + quoted(entry.data_name) +
                                " stands for different data in the two outfits; BodySlide keeps "
                                "one of them");
         }
-    });
+    };
+    for (std::uint32_t index = 0; index < outfits[0]->sliders.size(); ++index) {
+        const Slider& slider = outfits[0]->sliders[index];
+        if (slider.name == nullptr || slider.first_of_name) {
+            for_each_entry_of_name(*outfits[0], index, tell);
+        }
+        if (slider.first_of_name && slider.partner != none) {
+            for_each_entry_of_name(*outfits[1], slider.partner, tell);
+        }
+    }
+    for (std::uint32_t index = 0; index < outfits[1]->sliders.size(); ++index) {
+        const Slider& slider = outfits[1]->sliders[index];
+        if (slider.name == nullptr || (slider.first_of_name && slider.partner == none)) {
+            for_each_entry_of_name(*outfits[1], index, tell);
+        }
+    }
 }
 
 }  // namespace
 
+std::vector<std::string> warnings_of_merge(OutfitReading& outfit_1, OutfitReading& outfit_2) {
+    std::vector<std::string> warnings;
+    Outfit* const outfits[2] = {&outfit_1, &outfit_2};
+    warn_of_shapes(outfit_1.shapes, outfit_2.shapes, warnings);
+
+    const bool merged_weighted = outfit_1.weighted || outfit_2.weighted;
+    TargetTable targets;
+    std::vector<const Entry*> entries[2];
+    // The merged sliders in their order: outfit 1's names, then those that
+    // outfit 2 alone has.
+    for (std::uint32_t index = 0; index < outfit_1.sliders.size(); ++index) {
+        const Slider& slider = outfit_1.sliders[index];
+        if (slider.name == nullptr || !slider.first_of_name) {
+            continue;
+        }
+        const Slider* partner =
+            slider.partner == none ? nullptr : &outfit_2.sliders[slider.partner];
+        warn_of_slider_settings(outfits, merged_weighted, &slider, partner, warnings);
+        if (partner != nullptr) {
+            warn_of_slider_targets(outfits, index, targets, entries, warnings);
+        }
+    }
+    for (const Slider& slider : outfit_2.sliders) {
+        if (slider.name != nullptr && slider.first_of_name && slider.partner == none) {
+            warn_of_slider_settings(outfits, merged_weighted, nullptr, &slider, warnings);
+        }
+    }
+    warn_of_data_names(outfits, warnings);
+    return warnings;
+}
+
 std::vector<std::string> merge_warnings(const XMLElement& source_set_1,
                                         const XMLElement& source_set_2) {
-    std::vector<std::string> warnings;
-    warn_of_shapes(source_set_1, source_set_2, warnings);
-    Outfit outfit_1 = outfit_of(source_set_1);
-    Outfit outfit_2 = outfit_of(source_set_2);
-    pair_sliders(outfit_1, outfit_2);
-    warn_of_slider_targets(outfit_1, outfit_2, warnings);
-    warn_of_data_names(outfit_1, outfit_2, warnings);
-    return warnings;
+    tinyxml2::XMLDocument scratch(true, tinyxml2::PRESERVE_WHITESPACE);
+    XMLElement* set = scratch.NewElement("SliderSet");
+    scratch.InsertEndChild(set);
+    const bool weighted = generates_weights(source_set_1) || generates_weights(source_set_2);
+    OutfitReading outfit_1;
+    OutfitReading outfit_2;
+    outfit_2.outfit = 1;
+    merge_slider_set(source_set_1, scratch, *set, weighted, &outfit_1);
+    merge_slider_set(source_set_2, scratch, *set, weighted, &outfit_2);
+    return warnings_of_merge(outfit_1, outfit_2);
 }

@@ -4,11 +4,33 @@
 #define QUORVEL_PROJECT_NAME_TABLE_H
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// A hash of `name` for the tables of names here, eight bytes at a time: the
+// names of a project are short, and most of a table's work is hashing them.
+// Its high bits and its low bits are both mixed.
+inline std::size_t hash_of_name(std::string_view name) {
+    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ name.size();
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 32U;
+    }
+    std::uint64_t rest = 0;
+    if (at < name.size()) {
+        std::memcpy(&rest, name.data() + at, name.size() - at);
+    }
+    hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ULL;
+    hash ^= hash >> 29U;
+    return static_cast<std::size_t>(hash);
+}
 
 // Open addressing with linear probing, sized up front for at most
 // `most_names` names so that it stays at most half full: a lookup touches one
@@ -30,7 +52,7 @@ public:
     // it yet. Throws std::length_error for a name beyond `most_names`.
     // @return the value of `name`, and whether it was put there now.
     std::pair<Value*, bool> emplace(std::string_view name, Value value) {
-        const std::size_t hash = std::hash<std::string_view>{}(name);
+        const std::size_t hash = hash_of_name(name);
         Slot& slot = slot_for(name, hash);
         if (used(slot)) {
             return {&slot.value, false};
@@ -45,7 +67,7 @@ public:
 
     // @return the value of `name`, or null.
     [[nodiscard]] Value* find(std::string_view name) {
-        Slot& slot = slot_for(name, std::hash<std::string_view>{}(name));
+        Slot& slot = slot_for(name, hash_of_name(name));
         return used(slot) ? &slot.value : nullptr;
     }
 

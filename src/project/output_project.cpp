@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "merge_reading.h"
 #include "project.h"
 #include "replace/replace_file.h"
 #include "save_document.h"
@@ -74,15 +76,15 @@ bool open_output_project(OutputProject& output, ReplacementFile& file, const cha
     if (existing == nullptr) {
         reason = file.error();
     } else {
-        loaded = load_document(output.document, existing, reason);
+        loaded = load_whole_document(output.document, existing, reason);
         (void)std::fclose(existing);
     }
-    if (!loaded && output.document.ErrorID() != tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
+    if (!loaded) {
         std::printf("Error loading output_file (%s)\n", path);
         print_reason(reason);
         return false;
     }
-    if (!loaded || output.document.NoChildren()) {
+    if (output.document.NoChildren()) {
         start_new_project(output);
         return true;
     }
@@ -97,7 +99,8 @@ bool open_output_project(OutputProject& output, ReplacementFile& file, const cha
         return false;
     }
     if (std::strcmp(version, "1") != 0) {
-        std::printf("output_file has unsupported SliderSetInfo version (version is %s)\n", version);
+        std::printf("output_file has unsupported SliderSetInfo version (version is %s)\n",
+                    printable(version).c_str());
         return false;
     }
     output.replaced_set = last_set_named(*output.root, display_name);
@@ -115,7 +118,8 @@ tinyxml2::XMLElement* new_text_element(tinyxml2::XMLDocument& document, const ch
 }  // namespace
 
 bool build_output_project(const tinyxml2::XMLElement& source_set_1,
-                          const tinyxml2::XMLElement& source_set_2, const RunSettings& settings) {
+                          const tinyxml2::XMLElement& source_set_2, const RunSettings& settings,
+                          std::vector<std::string>* warnings) {
     // Held from before the existing project is read until after its
     // replacement is in place: runs that write one file take turns.
     ReplacementFile file(settings.output_file, say_waiting);
@@ -137,8 +141,18 @@ bool build_output_project(const tinyxml2::XMLElement& source_set_1,
     // is built without weights only when both outfits were, and otherwise the
     // merge gives the sliders of a non-weighted outfit `small` and `big`.
     const bool weighted = generates_weights(source_set_1) || generates_weights(source_set_2);
-    merge_slider_set(source_set_1, document, *output_set, weighted);
-    merge_slider_set(source_set_2, document, *output_set, weighted);
+    // What the warnings need is read in the merge's own pass over the
+    // outfits, while it has each element in hand.
+    OutfitReading reading_1;
+    OutfitReading reading_2;
+    reading_2.outfit = 1;
+    merge_slider_set(source_set_1, document, *output_set, weighted,
+                     warnings != nullptr ? &reading_1 : nullptr);
+    merge_slider_set(source_set_2, document, *output_set, weighted,
+                     warnings != nullptr ? &reading_2 : nullptr);
+    if (warnings != nullptr) {
+        *warnings = warnings_of_merge(reading_1, reading_2);
+    }
 
     // Each goes in front of the last, so the set begins DataFolder,
     // SourceFile, OutputPath, OutputFile.

@@ -46,6 +46,16 @@ struct RunSettings {
 // and what is wrong there).
 bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string& reason);
 
+// Loads the empty `document` from `file`, read from its start, as a file
+// that will be written back: only where the XML library reads it to its end.
+// The library stops without a word at a NUL byte and at an end tag that
+// closes no element at the top level, and what follows would be lost. A
+// file with no XML at all (empty, or white space alone) loads as a document
+// with no nodes. The file stays open.
+// @return true; or false, with `reason` set to why, when the file cannot be
+// read, is not well-formed XML, or holds more than the library reads.
+bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string& reason);
+
 // Loads the project file at `path` into the empty `document`.
 // `input_number` (1 or 2) picks the wording of the message.
 // @return false, after printing "Error loading osp_N (path)" and, on a line
@@ -78,6 +88,12 @@ struct SourceOutfits {
 // @return false after the message of the first failure; true with both sets.
 bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings);
 
+// `text`, which comes from a file, as it can be printed on a line of its own:
+// each byte below 0x20, and 0x7f, written as \x and two lower-case hex
+// digits, so that a line feed or an escape sequence in it cannot break the
+// line or reach the terminal; every other byte as it is.
+std::string printable(const char* text);
+
 // The number of Slider children of `set`, named or not.
 std::size_t count_sliders(const tinyxml2::XMLElement& set);
 
@@ -88,6 +104,9 @@ std::size_t count_sliders(const tinyxml2::XMLElement& set);
 // value that does not read as a bool.
 bool generates_weights(const tinyxml2::XMLElement& set);
 
+// What a merge reads of a source set for the warnings (merge_reading.h).
+struct OutfitReading;
+
 // Copies the Shape and Slider children of `source_set` into `output_set`, a
 // SliderSet of `output_document`: each shape in front of everything the output
 // set holds, each slider at its end unless the output set already holds a
@@ -95,28 +114,41 @@ bool generates_weights(const tinyxml2::XMLElement& set);
 // children. A slider without a name is always appended as one of its own.
 // When the output generates weights and `source_set` does not, a slider
 // copied whole that carries `default` also gets `small` and `big` of that
-// value, as BodySlide writes such a slider for a weighted outfit.
-// `source_set` is only read. Prints "fatal error" and exits the process with
-// status 1 when `output_set` does not belong to `output_document`.
+// value, as BodySlide writes such a slider for a weighted outfit. Where
+// `reading` is given (an outfit's, outfit 1's before outfit 2's, into one
+// output set), it gets what the warnings need of the set, read while the set
+// is merged. `source_set` is only read. Prints "fatal error" and exits the
+// process with status 1 when `output_set` does not belong to
+// `output_document`.
 void merge_slider_set(const tinyxml2::XMLElement& source_set,
                       tinyxml2::XMLDocument& output_document, tinyxml2::XMLElement& output_set,
-                      bool output_generates_weights);
+                      bool output_generates_weights, OutfitReading* reading = nullptr);
 
-// Where BodySlide will build the merge of `source_set_1` and `source_set_2`
-// otherwise than it built each of them, one line each, in this order:
+// Where BodySlide will build the merge of two outfits otherwise than it built
+// each of them, as BodySlide's loader reads the sets and the merge (see
+// merge_warnings.cpp), one line each, in this order: for each shape name, in
+// the order of outfit 1's shapes, then outfit 2's,
 //   warning: shape "S" is in both outfits with different settings; BodySlide
-//     uses those of outfit 1            (a shape of both, by its last Shape's
-//     target, DataFolder, SmoothSeamNormals, SmoothSeamNormalsAngle and
-//     LockNormals as BodySlide reads them)
+//     uses those of outfit N
+//   warning: shape "S" gets settings in the merged outfit that neither
+//     outfit gave it
+// then for each slider of the merged outfit, in its order, the same two
+// lines of its settings ('slider "L" has different settings in the two
+// outfits', 'slider "L" gets settings ...'), followed by
 //   warning: slider "L" has data of both outfits for target "T"; BodySlide
-//     builds it with outfit 1's         (the first entries of each outfit for
-//     T differ in data name, text or local)
+//     builds it with outfit 1's   (the first entries of each outfit for T
+//     differ in data name, text or local)
+// and last
 //   warning: data name "N" stands for different data in the two outfits;
-//     BodySlide keeps one of them       (each outfit gives N one target and
-//     text, not the same)
-// Each line once, at the first place in the merged outfit where it applies;
-// names as TinyXML-2 reads them, unescaped. None for an outfit merged with
-// itself. Only reads the two sets.
+//     BodySlide keeps one of them   (each outfit gives N one target and text,
+//     not the same)
+// Names are printable(): a control byte in one cannot break its line.
+// `outfit_1` and `outfit_2` are what merge_slider_set read of the two
+// outfits; they are changed as the lines are worked out.
+std::vector<std::string> warnings_of_merge(OutfitReading& outfit_1, OutfitReading& outfit_2);
+
+// The warnings of the merge of `source_set_1` and `source_set_2`, merged
+// into a document of this function's own, which only reads the two sets.
 std::vector<std::string> merge_warnings(const tinyxml2::XMLElement& source_set_1,
                                         const tinyxml2::XMLElement& source_set_2);
 
@@ -127,10 +159,13 @@ std::vector<std::string> merge_warnings(const tinyxml2::XMLElement& source_set_1
 // place of its last set of that name or after its last child, and everything
 // else of it stays; any other file gets a new project of that outfit alone.
 // The outfit generates weights (GenWeights "true") unless neither source set
-// does ("false"). Prints "Success" or "Error writing file".
+// does ("false"). Prints "Success" or "Error writing file". Where `warnings`
+// is given, it gets the merge's warning lines (warnings_of_merge), worked
+// out while the outfits are merged.
 // @return true when the file was written; false also, after its message,
 // when the existing project has no version or one other than "1".
 bool build_output_project(const tinyxml2::XMLElement& source_set_1,
-                          const tinyxml2::XMLElement& source_set_2, const RunSettings& settings);
+                          const tinyxml2::XMLElement& source_set_2, const RunSettings& settings,
+                          std::vector<std::string>* warnings = nullptr);
 
 #endif  // QUORVEL_PROJECT_PROJECT_H

@@ -1,4 +1,5 @@
 // Loading project files and finding an outfit in them.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,23 @@ const char* parse_error_words(tinyxml2::XMLError error) {
     }
 }
 
+// Why `document` did not load, the library having said `result`; `error`
+// is the errno of a read that failed.
+std::string why_not_loaded(const tinyxml2::XMLDocument& document, tinyxml2::XMLError result,
+                           int error) {
+    if (result == tinyxml2::XML_ERROR_FILE_READ_ERROR) {
+        return error_text(error != 0 ? error : EIO);
+    }
+    if (result == tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
+        return parse_error_words(result);
+    }
+    return "line " + std::to_string(document.ErrorLineNum()) + ": " + parse_error_words(result);
+}
+
+// Appended to a file's text, and found again as the document's last node
+// only where the library read the text to its end.
+const char* const end_mark = "quorvel: the end of the file";
+
 }  // namespace
 
 bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string& reason) {
@@ -47,13 +65,60 @@ bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string
     if (result == tinyxml2::XML_SUCCESS) {
         return true;
     }
-    if (result == tinyxml2::XML_ERROR_FILE_READ_ERROR) {
+    reason = why_not_loaded(document, result, errno);
+    return false;
+}
+
+bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string& reason) {
+    std::string text;
+    char buffer[1 << 16];
+    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        text.append(buffer, read);
+    }
+    if (std::ferror(file) != 0) {
         reason = error_text(errno != 0 ? errno : EIO);
-    } else if (result == tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
-        reason = parse_error_words(result);
+        return false;
+    }
+    // The mark after the file's own text: the last node of the document
+    // where the library read that text to its end.
+    const std::size_t length = text.size();
+    text += "\n<!--";
+    text += end_mark;
+    text += "-->";
+    if (document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS) {
+        const tinyxml2::XMLNode* last = document.LastChild();
+        if (last != nullptr && last->ToComment() != nullptr &&
+            std::strcmp(last->Value(), end_mark) == 0) {
+            const tinyxml2::XMLNode* before = last->PreviousSibling();
+            if (before == nullptr || before->ToText() == nullptr) {
+                document.DeleteNode(document.LastChild());
+                return true;
+            }
+            // The file's text ends in text, which only the mark follows.
+            reason = "line " + std::to_string(before->GetLineNum()) + ": " +
+                     parse_error_words(tinyxml2::XML_ERROR_PARSING_TEXT);
+            return false;
+        }
+    }
+    // Read again without the mark, which may have closed what the file left
+    // open, for the reason as the library gives it; where it reads the file
+    // without an error, it stopped early.
+    const tinyxml2::XMLError result = document.Parse(text.data(), length);
+    if (result != tinyxml2::XML_SUCCESS) {
+        reason = why_not_loaded(document, result, 0);
+        return false;
+    }
+    const std::size_t nul = text.find('\0');
+    if (nul < length) {
+        const auto line =
+            1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+        reason = "line " + std::to_string(line) +
+                 ": a NUL byte, after which the XML library reads nothing: the rest of the file "
+                 "would be lost";
     } else {
         reason =
-            "line " + std::to_string(document.ErrorLineNum()) + ": " + parse_error_words(result);
+            "an end tag at the top level that closes no element, after which the XML "
+            "library reads nothing: the rest of the file would be lost";
     }
     return false;
 }
@@ -89,7 +154,7 @@ const tinyxml2::XMLElement* find_outfit(const tinyxml2::XMLDocument& document,
     // Compared as a string: "1.0", "01" and " 1" are other versions.
     if (std::strcmp(version, "1") != 0) {
         std::printf("osp_%d has unsupported SliderSetInfo version (version is %s)\n", input_number,
-                    version);
+                    printable(version).c_str());
         return nullptr;
     }
     for (const tinyxml2::XMLElement* candidate = root->FirstChildElement("SliderSet");
@@ -119,6 +184,21 @@ bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings) {
     }
     outfits.set_2 = find_outfit(outfits.project_2, settings.outfit_2, settings.osp_2, 2);
     return outfits.set_2 != nullptr;
+}
+
+std::string printable(const char* text) {
+    std::string printed;
+    for (const char* at = text; *at != '\0'; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte < 0x20 || byte == 0x7f) {
+            printed += "\\x";
+            printed += "0123456789abcdef"[byte >> 4U];
+            printed += "0123456789abcdef"[byte & 0xFU];
+        } else {
+            printed += *at;
+        }
+    }
+    return printed;
 }
 
 std::size_t count_sliders(const tinyxml2::XMLElement& set) {

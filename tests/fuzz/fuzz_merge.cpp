@@ -11,10 +11,12 @@
 // both outfits are found and the save succeeds, the written file loads
 // again, its last outfit of the display name begins with the four header
 // elements, holds as many shapes as both source sets together and is
-// weighted unless neither source set is, and every outfit that the output
-// file held before is still there, in its order, but the one that the
-// merged outfit replaced; where the save refuses, the output file is as it
-// was, byte for byte; and an outfit merged with itself gives no warning.
+// weighted unless neither source set is, every outfit that the output file
+// held before is still there, in its order, but the one that the merged
+// outfit replaced, and the warnings' shape and slider settings lines are
+// those that a model of BodySlide's loader (tests/support/bodyslide_loader.h)
+// gives for the two outfits and the written merge; where the save refuses,
+// the output file is as it was, byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -124,9 +126,11 @@ void check(bool invariant) {
     }
 }
 
-// `before` is the output file as it was, where it was a project.
-void check_written_project(int expected_shapes, bool expected_weighted,
-                           const tinyxml2::XMLDocument* before) {
+// `before` is the output file as it was, where it was a project; `warnings`
+// are the run's.
+void check_written_project(const tinyxml2::XMLElement& set_1, const tinyxml2::XMLElement& set_2,
+                           const tinyxml2::XMLDocument* before,
+                           const std::vector<std::string>& warnings) {
     const char* output = scratch().output.c_str();
     tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
     check(load_project(reloaded, output, 1));
@@ -150,8 +154,12 @@ void check_written_project(int expected_shapes, bool expected_weighted,
         check(child != nullptr && std::string_view(child->Name()) == name);
         child = child->NextSiblingElement();
     }
-    check(count_children(*merged, "Shape") == expected_shapes);
-    check(bodyslide_builds_weights(*merged) == expected_weighted);
+    check(count_children(*merged, "Shape") ==
+          count_children(set_1, "Shape") + count_children(set_2, "Shape"));
+    check(bodyslide_builds_weights(*merged) ==
+          (bodyslide_builds_weights(set_1) || bodyslide_builds_weights(set_2)));
+    check(test_support::settings_lines_of(warnings) ==
+          test_support::expected_settings_lines(set_1, set_2, *merged));
 }
 
 }  // namespace
@@ -228,18 +236,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!load_source_outfits(sources, settings)) {
         return 0;
     }
-    // An outfit merged with itself builds as it did alone.
     const std::vector<std::string> warnings = merge_warnings(*sources.set_1, *sources.set_2);
-    check(!(osp_1 == osp_2 && outfit_1 == outfit_2) || warnings.empty());
     if (!build_output_project(*sources.set_1, *sources.set_2, settings)) {
         // Only an output that is there and not a project of version 1 is
         // refused, and it is left as it was.
         check(third && read_whole(paths.output) == input);
         return 0;
     }
-    check_written_project(
-        count_children(*sources.set_1, "Shape") + count_children(*sources.set_2, "Shape"),
-        bodyslide_builds_weights(*sources.set_1) || bodyslide_builds_weights(*sources.set_2),
-        before.get());
+    check_written_project(*sources.set_1, *sources.set_2, before.get(), warnings);
     return 0;
 }

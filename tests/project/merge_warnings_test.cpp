@@ -10,9 +10,26 @@ namespace {
 
 using test_support::parse_project;
 
-std::string shape(const std::string& name) {
+std::string shape(const std::string& name, int outfit) {
     return "warning: shape \"" + name +
-           "\" is in both outfits with different settings; BodySlide uses those of outfit 1";
+           "\" is in both outfits with different settings; BodySlide uses those of outfit " +
+           std::to_string(outfit);
+}
+
+std::string shape_of_neither(const std::string& name) {
+    return "warning: shape \"" + name +
+           "\" gets settings in the merged outfit that neither outfit gave it";
+}
+
+std::string settings(const std::string& slider, int outfit) {
+    return "warning: slider \"" + slider +
+           "\" has different settings in the two outfits; BodySlide uses those of outfit " +
+           std::to_string(outfit);
+}
+
+std::string settings_of_neither(const std::string& slider) {
+    return "warning: slider \"" + slider +
+           "\" gets settings in the merged outfit that neither outfit gave it";
 }
 
 std::string target(const std::string& slider, const std::string& target) {
@@ -44,22 +61,33 @@ TEST_P(MergeWarningsTest, TellsWhereBodySlideBuildsOtherwise) {
               warning.expected);
 }
 
-// Shapes: the settings of the last Shape of a name in each outfit, as
-// BodySlide reads them, defaults included.
+auto label_of = [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.label; };
+
+// Shapes: every entry of a name read in turn, in each outfit and in the
+// merge, where outfit 2's entries come first, each outfit's in reverse.
 INSTANTIATE_TEST_SUITE_P(
     Shapes, MergeWarningsTest,
     ::testing::Values(
-        WarningCase{"different_targets",
+        WarningCase{"the_last_entry_in_the_merge_is_outfit_1s_first",
                     "<Shape target=\"A\">S</Shape>",
                     "<Shape target=\"B\">S</Shape>",
-                    {shape("S")}},
+                    {shape("S", 1)}},
         WarningCase{"each_setting_differs",
                     "<Shape DataFolder=\"F\">D</Shape><Shape SmoothSeamNormals=\"false\">N</Shape>"
                     "<Shape SmoothSeamNormalsAngle=\"45\">A</Shape>"
                     "<Shape LockNormals=\"true\">L</Shape>",
                     "<Shape DataFolder=\"G\">D</Shape><Shape>N</Shape><Shape>A</Shape>"
                     "<Shape>L</Shape>",
-                    {shape("D"), shape("N"), shape("A"), shape("L")}},
+                    {shape("D", 1), shape("N", 1), shape("A", 1), shape("L", 1)}},
+        // A folder once given is kept: outfit 2's stands in front.
+        WarningCase{"a_data_folder_of_outfit_2_alone",
+                    "<Shape target=\"T\">S</Shape>",
+                    "<Shape target=\"T\" DataFolder=\"Own\">S</Shape>",
+                    {shape("S", 2)}},
+        WarningCase{"a_target_of_outfit_2_where_outfit_1_has_none",
+                    "<Shape>S</Shape>",
+                    "<Shape target=\"T\">S</Shape>",
+                    {shape("S", 2)}},
         WarningCase{"defaults_written_out_are_the_defaults",
                     "<Shape target=\"T\">S</Shape>",
                     "<Shape target=\"T\" SmoothSeamNormals=\"1\" SmoothSeamNormalsAngle=\"60.0\" "
@@ -73,29 +101,116 @@ INSTANTIATE_TEST_SUITE_P(
                     "<Shape SmoothSeamNormalsAngle=\"nan\">S</Shape>",
                     "<Shape SmoothSeamNormalsAngle=\"NAN\">S</Shape>",
                     {}},
-        WarningCase{"an_absent_attribute_is_not_an_empty_one",
-                    "<Shape>S</Shape>",
-                    "<Shape DataFolder=\"\">S</Shape>",
-                    {shape("S")}},
-        WarningCase{"the_last_shape_of_a_name_decides",
-                    "<Shape target=\"A\">S</Shape><Shape target=\"B\">S</Shape>"
-                    "<Shape target=\"B\">R</Shape>",
-                    "<Shape target=\"B\">S</Shape><Shape target=\"B\">R</Shape>"
-                    "<Shape target=\"A\">R</Shape>",
-                    {shape("R")}},
-        WarningCase{"once_per_name_at_its_first_place_in_outfit_1",
+        WarningCase{"an_empty_folder_or_target_is_none_and_slashes_are_alike",
+                    "<Shape DataFolder=\"\" target=\"\">S</Shape>"
+                    "<Shape DataFolder=\"Calie/Body\">R</Shape>",
+                    "<Shape>S</Shape><Shape DataFolder=\"Calie\\Body\">R</Shape>",
+                    {}},
+        // The merge gives BodySlide outfit 2's first entry of R last but one
+        // and outfit 1's first last: settings that neither outfit ends with.
+        WarningCase{
+            "entries_of_one_name_read_in_the_other_order",
+            "<Shape target=\"A\">R</Shape><Shape target=\"B\" LockNormals=\"true\">R</Shape>",
+            "<Shape target=\"B\" LockNormals=\"true\">R</Shape>",
+            {shape_of_neither("R")}},
+        WarningCase{"once_per_name_in_the_order_of_outfit_1_then_outfit_2",
                     "<Shape target=\"A\">Y</Shape><Shape target=\"A\">X</Shape>"
                     "<Shape target=\"A\">Y</Shape>",
-                    "<Shape>X</Shape><Shape>Y</Shape>",
-                    {shape("Y"), shape("X")}},
+                    "<Shape target=\"B\">Z</Shape><Shape>X</Shape><Shape>Y</Shape>"
+                    "<Shape target=\"C\">Z</Shape>",
+                    {shape("Y", 1), shape("X", 1), shape_of_neither("Z")}},
         WarningCase{"shapes_of_one_outfit_alone_and_shapes_without_a_name",
                     "<Shape target=\"A\">S</Shape><Shape target=\"A\"/>",
                     "<Shape target=\"B\">T</Shape><Shape target=\"B\"/>",
-                    {}}),
-    [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.label; });
+                    {}},
+        WarningCase{"a_name_is_printed_with_its_control_bytes_escaped",
+                    "<Shape target=\"A\">a&#10;b&#x1b;[31m&#127;</Shape>",
+                    "<Shape target=\"B\">a&#10;b&#x1b;[31m&#127;</Shape>",
+                    {shape("a\\x0ab\\x1b[31m\\x7f", 1)}}),
+    label_of);
 
-// Sliders: for each target, the first entry of each outfit in a slider of
-// both, compared by data name, text and local.
+// Slider settings: the first slider of a name with Data, as BodySlide loads
+// it, in each outfit; in the merge the first slider of the name, with the
+// merged outfit's weights.
+INSTANTIATE_TEST_SUITE_P(
+    SliderSettings, MergeWarningsTest,
+    ::testing::Values(
+        WarningCase{"values_differ_and_outfit_1s_count",
+                    "<Slider name=\"L\" small=\"0\" big=\"100\"><Data/></Slider>",
+                    "<Slider name=\"L\" small=\"100\" big=\"0\"><Data/></Slider>",
+                    {settings("L", 1)}},
+        WarningCase{"each_flag_differs",
+                    "<Slider name=\"I\" invert=\"true\"><Data/></Slider>"
+                    "<Slider name=\"U\" uv=\"TRUE\"><Data/></Slider>"
+                    "<Slider name=\"H\" hidden=\"trueish\"><Data/></Slider>"
+                    "<Slider name=\"C\" clamp=\"True\"><Data/></Slider>"
+                    "<Slider name=\"Z\" zap=\"true\"><Data/></Slider>",
+                    "<Slider name=\"I\" invert=\"false\"><Data/></Slider>"
+                    "<Slider name=\"U\"><Data/></Slider><Slider name=\"H\" hidden=\"tru\"><Data/>"
+                    "</Slider><Slider name=\"C\" clamp=\"1\"><Data/></Slider>"
+                    "<Slider name=\"Z\"><Data/></Slider>",
+                    {settings("I", 1), settings("U", 1), settings("H", 1), settings("C", 1),
+                     settings("Z", 1)}},
+        WarningCase{"values_that_read_alike_are_alike",
+                    "<Slider name=\"L\" small=\"100\" big=\"abc\" invert=\"False\"><Data/>"
+                    "</Slider><Slider name=\"N\" small=\"nan\" big=\"-0\"><Data/></Slider>",
+                    "<Slider name=\"L\" small=\"100.0\" invert=\"no\"><Data/></Slider>"
+                    "<Slider name=\"N\" small=\"NaN\" big=\"0\"><Data/></Slider>",
+                    {}},
+        WarningCase{"zap_toggles_as_wx_string_tokenizer_splits_them",
+                    "<Slider name=\"A\" zap=\"true\" zaptoggles=\"a;;b;;\"><Data/></Slider>"
+                    "<Slider name=\"B\" zap=\"true\" zaptoggles=\";\"><Data/></Slider>"
+                    "<Slider name=\"C\" zap=\"true\" zaptoggles=\"\"><Data/></Slider>"
+                    "<Slider name=\"D\" zap=\"false\" zaptoggles=\"x\"><Data/></Slider>"
+                    "<Slider name=\"E\" zap=\"true\" zaptoggles=\"a\"><Data/></Slider>"
+                    "<Slider name=\"F\" zap=\"true\" zaptoggles=\";\"><Data/></Slider>",
+                    "<Slider name=\"A\" zap=\"true\" zaptoggles=\"a;;b\"><Data/></Slider>"
+                    "<Slider name=\"B\" zap=\"true\" zaptoggles=\";;;\"><Data/></Slider>"
+                    "<Slider name=\"C\" zap=\"true\"><Data/></Slider>"
+                    "<Slider name=\"D\" zap=\"false\" zaptoggles=\"y\"><Data/></Slider>"
+                    "<Slider name=\"E\" zap=\"true\" zaptoggles=\"a;b\"><Data/></Slider>"
+                    "<Slider name=\"F\" zap=\"true\"><Data/></Slider>",
+                    {settings("E", 1), settings("F", 1)}},
+        // Built without weights, a slider's values are its default, for both.
+        WarningCase{"an_outfit_without_weights_beside_a_weighted_one",
+                    "<OutputFile GenWeights=\"false\"/>"
+                    "<Slider name=\"A\" default=\"50\" small=\"1\" big=\"2\"><Data/></Slider>"
+                    "<Slider name=\"B\" default=\"50\"><Data/></Slider>",
+                    "<Slider name=\"A\" small=\"50\" big=\"50\"><Data/></Slider>"
+                    "<Slider name=\"B\" small=\"0\" big=\"100\"><Data/></Slider>",
+                    {settings("B", 1)}},
+        WarningCase{"two_outfits_without_weights_read_default_alone",
+                    "<OutputFile GenWeights=\"0\"/>"
+                    "<Slider name=\"A\" default=\"20\" small=\"1\"><Data/></Slider>",
+                    "<OutputFile GenWeights=\"False\"/>"
+                    "<Slider name=\"A\" default=\"20\" small=\"9\"><Data/></Slider>",
+                    {}},
+        // Outfit 1's first slider of the name has no Data: BodySlide loaded
+        // the next, but the merge keeps the first one's settings.
+        WarningCase{"a_first_slider_without_data",
+                    "<Slider name=\"L\" invert=\"true\"/><Slider name=\"L\"><Data/></Slider>",
+                    "<Slider name=\"L\"><Data/></Slider>",
+                    {settings_of_neither("L")}},
+        WarningCase{"an_outfit_whose_slider_of_the_name_has_no_data_is_left_out",
+                    "<Slider name=\"L\" invert=\"true\"/>",
+                    "<Slider name=\"L\"><Data/></Slider>",
+                    {settings_of_neither("L")}},
+        WarningCase{"a_slider_of_outfit_2_alone_that_is_read_otherwise",
+                    "<Slider name=\"K\"><Data/></Slider>",
+                    "<Slider name=\"L\" invert=\"true\"/><Slider name=\"L\"><Data/></Slider>",
+                    {settings_of_neither("L")}},
+        WarningCase{"sliders_with_no_data_anywhere_and_sliders_without_a_name",
+                    "<Slider name=\"L\" invert=\"true\"/><Slider invert=\"true\"><Data/></Slider>",
+                    "<Slider name=\"L\"/><Slider><Data/></Slider>",
+                    {}},
+        WarningCase{"the_settings_line_comes_before_the_slider_s_target_lines",
+                    "<Slider name=\"L\" invert=\"true\"><Data name=\"a\" target=\"T\"/></Slider>",
+                    "<Slider name=\"L\"><Data name=\"b\" target=\"T\"/></Slider>",
+                    {settings("L", 1), target("L", "T")}}),
+    label_of);
+
+// Slider targets: for each target, the first entry of each outfit in a
+// slider of both, compared by data name, text and local.
 INSTANTIATE_TEST_SUITE_P(
     SliderTargets, MergeWarningsTest,
     ::testing::Values(
@@ -132,6 +247,14 @@ INSTANTIATE_TEST_SUITE_P(
             "<Slider name=\"L\"/><Slider name=\"L\"><Data name=\"a\" target=\"T\"/></Slider>",
             "<Slider name=\"L\"><Data name=\"b\" target=\"T\"/></Slider>",
             {target("L", "T")}},
+        // The chain of a name's sliders reaches past one without data.
+        WarningCase{"the_sliders_of_a_name_after_one_without_data",
+                    "<Slider name=\"L\"><Data name=\"a\" target=\"T1\"/></Slider>"
+                    "<Slider name=\"L\"><Data name=\"b\" target=\"T2\"/></Slider>"
+                    "<Slider name=\"L\"/><Slider name=\"L\"><Data name=\"c\" target=\"T3\"/>"
+                    "</Slider>",
+                    "<Slider name=\"L\"><Data name=\"d\" target=\"T3\"/></Slider>",
+                    {target("L", "T3")}},
         WarningCase{"entries_without_a_target_and_sliders_without_a_name",
                     "<Slider name=\"L\"><Data name=\"a\">x</Data></Slider>"
                     "<Slider><Data name=\"c\" target=\"T\"/></Slider>",
@@ -144,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "<Slider name=\"L\"><Data name=\"c\" target=\"T2\"/>"
                     "<Data name=\"d\" target=\"T1\"/></Slider>",
                     {target("L", "T2"), target("L", "T1")}}),
-    [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.label; });
+    label_of);
 
 // Data names: one target and text for a name in each outfit, not the same.
 INSTANTIATE_TEST_SUITE_P(
@@ -158,6 +281,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "<Slider name=\"X\"><Data name=\"n\" target=\"T\">a</Data>"
                     "<Data name=\"n\" target=\"T\">c</Data></Slider>",
                     "<Slider name=\"Y\"><Data name=\"n\" target=\"T\">b</Data></Slider>",
+                    {}},
+        WarningCase{"outfit_2_alone_has_two_meanings_for_it",
+                    "<Slider name=\"X\"><Data name=\"n\" target=\"T\">a</Data></Slider>",
+                    "<Slider name=\"Y\"><Data name=\"n\" target=\"T\">b</Data>"
+                    "<Data name=\"n\" target=\"U\">b</Data></Slider>",
                     {}},
         WarningCase{"nameless_entries_of_nameless_sliders_are_left_out",
                     "<Slider><Data target=\"T\">a</Data></Slider>",
@@ -181,27 +309,70 @@ INSTANTIATE_TEST_SUITE_P(
                     "<Slider name=\"B\"><Data name=\"q\" target=\"T\">1</Data></Slider>",
                     "<Slider name=\"A\"><Data name=\"q\" target=\"T\">2</Data></Slider>"
                     "<Slider name=\"C\"><Data name=\"p\" target=\"T\">2</Data></Slider>",
-                    {target("A", "T"), data_name("p"), data_name("q")}}),
-    [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.label; });
+                    {target("A", "T"), data_name("p"), data_name("q")}},
+        // A nameless slider of outfit 1 stands where it stands, before the
+        // named ones that follow it.
+        WarningCase{"a_nameless_slider_of_outfit_1_before_named_ones",
+                    "<Slider><Data name=\"p\" target=\"T\">1</Data></Slider>"
+                    "<Slider name=\"A\"><Data name=\"q\" target=\"T\">1</Data></Slider>",
+                    "<Slider name=\"A\"><Data name=\"q\" target=\"U\">2</Data></Slider>"
+                    "<Slider><Data name=\"p\" target=\"T\">2</Data></Slider>",
+                    {data_name("p"), data_name("q")}}),
+    label_of);
+
+// A slider with more entries than are compared one with another: its
+// targets go through a table, with the same lines.
+TEST(MergeWarningsTest, ASliderOfManyEntriesWarnsOfEachTargetOnce) {
+    std::string slider_1 = "<SliderSet><Slider name=\"L\">";
+    std::string slider_2 = "<SliderSet><Slider name=\"L\">";
+    for (int shape = 0; shape < 20; ++shape) {
+        const std::string target = "T" + std::to_string(shape);
+        const std::string name_1 = "a" + target;
+        const std::string name_2 = (shape == 5 ? "b" : "a") + target;
+        for (auto [slider, name] : {std::pair{&slider_1, &name_1}, std::pair{&slider_2, &name_2}}) {
+            *slider += "<Data name=\"";
+            *slider += *name;
+            *slider += "\" target=\"";
+            *slider += target;
+            *slider += "\">x</Data>";
+        }
+    }
+    // A second entry of T5 in outfit 2, alike: its first entry decides.
+    slider_2 += "<Data name=\"aT5\" target=\"T5\">x</Data>";
+    auto project_1 = parse_project(slider_1 + "</Slider></SliderSet>");
+    auto project_2 = parse_project(slider_2 + "</Slider></SliderSet>");
+    EXPECT_EQ(merge_warnings(*project_1->FirstChildElement(), *project_2->FirstChildElement()),
+              std::vector<std::string>{target("L", "T5")});
+}
 
 const char* const every_kind =
-    "<Shape target=\"A\">S</Shape><Shape DataFolder=\"F\">S</Shape>"
-    "<Slider name=\"L\"><Data name=\"a\" target=\"T\">x</Data>"
+    "<Shape target=\"A\">S</Shape><Shape target=\"A\" DataFolder=\"F\">S</Shape>"
+    "<Slider name=\"L\" invert=\"true\"><Data name=\"a\" target=\"T\">x</Data>"
     "<Data name=\"a\" target=\"U\">y</Data></Slider>"
     "<Slider><Data name=\"b\" target=\"T\">z</Data></Slider>"
     "<Slider name=\"L\"><Data target=\"T\">w</Data></Slider>";
 
+// An outfit merged with itself warns only where BodySlide reads the merge
+// otherwise: two entries of a shape with different settings, now in the
+// other order, and a first slider of a name without Data whose settings
+// the merge keeps.
 INSTANTIATE_TEST_SUITE_P(
     Together, MergeWarningsTest,
     ::testing::Values(
-        WarningCase{"shapes_then_slider_targets_then_data_names",
-                    "<Shape target=\"A\">S</Shape><Slider name=\"L\">"
+        WarningCase{"shapes_then_sliders_then_data_names",
+                    "<Shape target=\"A\">S</Shape><Slider name=\"L\" small=\"5\">"
                     "<Data name=\"a\" target=\"T\">x</Data></Slider>",
                     "<Shape target=\"B\">S</Shape><Slider name=\"M\">"
                     "<Data name=\"a\" target=\"T\">y</Data></Slider><Slider name=\"L\">"
                     "<Data name=\"c\" target=\"T\">x</Data></Slider>",
-                    {shape("S"), target("L", "T"), data_name("a")}},
-        WarningCase{"an_outfit_merged_with_itself", every_kind, every_kind, {}}),
-    [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.label; });
+                    {shape("S", 1), settings("L", 1), target("L", "T"), data_name("a")}},
+        WarningCase{"an_outfit_merged_with_itself", every_kind, every_kind, {}},
+        WarningCase{"an_outfit_merged_with_itself_that_bodyslide_reads_otherwise",
+                    "<Shape target=\"A\">S</Shape><Shape target=\"B\">S</Shape>"
+                    "<Slider name=\"L\" invert=\"true\"/><Slider name=\"L\"><Data/></Slider>",
+                    "<Shape target=\"A\">S</Shape><Shape target=\"B\">S</Shape>"
+                    "<Slider name=\"L\" invert=\"true\"/><Slider name=\"L\"><Data/></Slider>",
+                    {shape_of_neither("S"), settings_of_neither("L")}}),
+    label_of);
 
 }  // namespace

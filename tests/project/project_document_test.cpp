@@ -191,6 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup{"unsupported_even_where_the_outfit_exists",
                "<SliderSetInfo version=\"2\"><SliderSet name=\"Outfit\"/></SliderSetInfo>",
                "Outfit", nullptr, "osp_%d has unsupported SliderSetInfo version (version is 2)\n"},
+        Lookup{"control_bytes_in_it_are_escaped", "<SliderSetInfo version=\"1&#10;&#x1b;[2J\"/>",
+               "Outfit", nullptr,
+               "osp_%d has unsupported SliderSetInfo version (version is 1\\x0a\\x1b[2J)\n"},
         Lookup{"character_reference_to_one",
                "<SliderSetInfo version=\"&#x31;\"><SliderSet name=\"Outfit\" id=\"a\"/>"
                "</SliderSetInfo>",

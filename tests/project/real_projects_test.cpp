@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -181,21 +183,38 @@ protected:
         SourceOutfits sources;
         ::testing::internal::CaptureStdout();
         bool found = load_source_outfits(sources, settings);
-        bool saved = found && build_output_project(*sources.set_1, *sources.set_2, settings);
         std::string printed = ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(found) << printed;
-        EXPECT_EQ(printed, "Success\n");
+        save_and_check(*sources.set_1, *sources.set_2);
+    }
+
+    // Saves the merge of the two outfits as a run does and checks the
+    // reloaded output: what it holds, and the shape and slider settings
+    // lines, as BodySlide reads the originals and the merge.
+    void save_and_check(const tinyxml2::XMLElement& set_1, const tinyxml2::XMLElement& set_2) {
+        std::string output = path_of("merged.osp");
+        std::remove(output.c_str());
+        RunSettings settings{"",           "",
+                             "",           "",
+                             "Merged.nif", output.c_str(),
+                             "Merged",     "meshes\\merged",
+                             "merged",     "Merged & Co. – Ärmel"};
+        ::testing::internal::CaptureStdout();
+        bool saved = build_output_project(set_1, set_2, settings);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Success\n");
         ASSERT_TRUE(saved);
 
         Expected expected;
-        add_source(*sources.set_1, expected);
-        add_source(*sources.set_2, expected);
+        add_source(set_1, expected);
+        add_source(set_2, expected);
         RunSettings reload = settings;
         reload.osp_1 = reload.osp_2 = output.c_str();
         reload.outfit_1 = reload.outfit_2 = settings.display_name;
         SourceOutfits merged;
         ASSERT_TRUE(load_source_outfits(merged, reload));
         check_merged(*merged.set_1, expected);
+        EXPECT_EQ(test_support::settings_lines_of(merge_warnings(set_1, set_2)),
+                  test_support::expected_settings_lines(set_1, set_2, *merged.set_1));
     }
 
     // A file without a SliderSetInfo root is refused, as the first input.
@@ -260,12 +279,33 @@ TEST_F(RealProjectsTest, EachFileMergedWithTheNextHoldsWhatBothHeld) {
     }
 }
 
-TEST_F(RealProjectsTest, EachFileMergedWithItselfFoldsEverySlider) {
+// Every pair of the files' first outfits, each file with itself too: the
+// shape and slider settings lines are those of BodySlide's reading. Each
+// file is loaded once.
+TEST_F(RealProjectsTest, EveryPairWarnsWhereBodySlideReadsTheMergeOtherwise) {
+    std::vector<std::unique_ptr<tinyxml2::XMLDocument>> projects;
+    std::vector<const tinyxml2::XMLElement*> first_outfits;
     for (const fs::path& file : files) {
-        merge_first_outfits(file, file);
+        projects.push_back(
+            std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE));
+        ASSERT_EQ(projects.back()->LoadFile(file.string().c_str()), tinyxml2::XML_SUCCESS);
+        const tinyxml2::XMLElement* root = projects.back()->FirstChildElement("SliderSetInfo");
+        if (const tinyxml2::XMLElement* set =
+                root == nullptr ? nullptr : root->FirstChildElement("SliderSet")) {
+            first_outfits.push_back(set);
+        }
+    }
+    for (const tinyxml2::XMLElement* set_1 : first_outfits) {
+        for (const tinyxml2::XMLElement* set_2 : first_outfits) {
+            SCOPED_TRACE(std::string(set_1->Attribute("name")) + " + " + set_2->Attribute("name"));
+            save_and_check(*set_1, *set_2);
+        }
     }
 }
 
+// Every outfit of a collection with itself: a real outfit has no slider
+// whose first of a name lacks Data, nor two Shape entries of one name that
+// differ, so BodySlide reads it merged with itself as it read it.
 TEST_F(RealProjectsTest, EveryOutfitMergedWithItselfGivesNoWarning) {
     for (const fs::path& file : files) {
         tinyxml2::XMLDocument project(true, tinyxml2::PRESERVE_WHITESPACE);

@@ -1,0 +1,68 @@
+// What the merge reads of a source set for the warnings, while it walks the
+// set and has each element in hand: the shapes, the sliders and their Data
+// entries, and which sliders share a name, in one outfit and across both.
+#ifndef QUORVEL_PROJECT_MERGE_READING_H
+#define QUORVEL_PROJECT_MERGE_READING_H
+
+#include <tinyxml2.h>
+
+#include <cstdint>
+#include <vector>
+
+constexpr std::uint32_t no_index = static_cast<std::uint32_t>(-1);
+
+// A flag as BodySlide reads it: true where its first four characters are
+// "true", in any case.
+inline bool reads_as_true(const char* value) {
+    if (value == nullptr) {
+        return false;
+    }
+    // ASCII letters alone: setting the bit 0x20 makes "T" "t" and leaves "t".
+    for (int at = 0; at < 4; ++at) {
+        if ((static_cast<unsigned char>(value[at]) | 0x20U) !=
+            static_cast<unsigned char>("true"[at])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A Data entry as BodySlide reads it.
+struct EntryReading {
+    const char* data_name;  // its `name`, else its slider's; null where neither has one
+    const char* target;
+    const char* text;
+    bool local;                        // `local` begins with "true", in any case
+    std::uint32_t name_id = no_index;  // the warnings' place for its data name
+};
+
+// A Slider child of a set; its entries a range of its outfit's.
+struct SliderReading {
+    const tinyxml2::XMLElement* element;
+    const char* name;      // null for a slider without a name
+    std::uint32_t outfit;  // 0 for outfit 1, 1 for outfit 2
+    std::uint32_t index;   // its place in its outfit's sliders
+    std::uint32_t first_entry;
+    std::uint32_t end_entry = 0;
+    std::uint32_t next_of_name = no_index;  // the next slider of its name in its outfit
+    bool first_of_name = true;
+    // For the first slider of a name in an outfit: the last one of the name
+    // so far, the first one with a Data entry, and the other outfit's first
+    // slider of the name.
+    std::uint32_t last_of_name = no_index;
+    std::uint32_t first_with_data = no_index;
+    std::uint32_t partner = no_index;
+};
+
+// One source set as the merge read it, in document order.
+struct OutfitReading {
+    std::uint32_t outfit = 0;  // 0 for outfit 1, 1 for outfit 2
+    bool weighted = true;
+    std::vector<const tinyxml2::XMLElement*> shapes;  // with a text that is not empty
+    // Reserved for all of the set's sliders before the walk: an output
+    // slider points at the reading of the source slider it was made from.
+    std::vector<SliderReading> sliders;
+    std::vector<EntryReading> entries;
+};
+
+#endif  // QUORVEL_PROJECT_MERGE_READING_H
