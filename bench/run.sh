@@ -10,9 +10,8 @@ cd "$(dirname "$0")/.."
 sizes=${1:-1000,3000,10000,30000,100000,300000}
 
 scripts/install-packages.sh cmake make g++ libtinyxml2-dev libbenchmark-dev libmimalloc-dev time
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
-    -DQUORVEL_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build-bench --parallel "$(nproc)" >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench --parallel "$(nproc)" >/dev/null
 
 data=$PWD/build-bench/data
 mkdir -p "$data"

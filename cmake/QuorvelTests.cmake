@@ -1,8 +1,9 @@
-# Whether the tests are built, and GoogleTest for them: an installed one
-# (find_package), or its sources in QUORVEL_GTEST_SOURCE_DIR (Debian's
-# googletest package puts them in /usr/src/googletest), built with the tests,
-# as the Windows cross build does. Without either, the tool alone is built and
-# the tests are off; QUORVEL_BUILD_TESTS=ON then says what is missing.
+# The tests, switched with CMake's own BUILD_TESTING (CTest), and GoogleTest
+# for them: an installed one (find_package), or its sources in
+# QUORVEL_GTEST_SOURCE_DIR (Debian's googletest package puts them in
+# /usr/src/googletest), built with the tests, as the Windows cross build does.
+# Where neither is there and BUILD_TESTING was not asked for, the tool alone
+# is built, with a message; -DBUILD_TESTING=ON then says what is missing.
 set(QUORVEL_GTEST_SOURCE_DIR "" CACHE PATH
   "GoogleTest's sources, built with the tests instead of an installed GoogleTest")
 if(NOT QUORVEL_GTEST_SOURCE_DIR)
@@ -13,20 +14,19 @@ if(QUORVEL_GTEST_SOURCE_DIR OR GTest_FOUND)
 else()
   set(quorvel_gtest_available OFF)
 endif()
-option(QUORVEL_BUILD_TESTS "Build the test suite (needs GoogleTest)" ${quorvel_gtest_available})
+if(NOT DEFINED CACHE{BUILD_TESTING} AND NOT quorvel_gtest_available)
+  message(STATUS "Tests are off: GoogleTest was not found (Debian: libgtest-dev)")
+  set(BUILD_TESTING OFF CACHE BOOL "Build the tests")
+endif()
+include(CTest)
 
-if(NOT QUORVEL_BUILD_TESTS)
-  if(quorvel_gtest_available)
-    message(STATUS "Tests are off (QUORVEL_BUILD_TESTS=OFF)")
-  else()
-    message(STATUS "Tests are off: GoogleTest was not found (Debian: libgtest-dev)")
-  endif()
+if(NOT BUILD_TESTING)
   return()
 endif()
 if(NOT quorvel_gtest_available)
   message(FATAL_ERROR "The tests need GoogleTest, which was not found. Install it (Debian: "
     "libgtest-dev), point CMAKE_PREFIX_PATH at it, set QUORVEL_GTEST_SOURCE_DIR to its sources, "
-    "or configure with -DQUORVEL_BUILD_TESTS=OFF.")
+    "or configure with -DBUILD_TESTING=OFF.")
 endif()
 if(QUORVEL_GTEST_SOURCE_DIR AND NOT TARGET GTest::gtest)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)

@@ -7,8 +7,6 @@ cd "$(dirname "$0")/.."
 
 scripts/install-packages.sh cmake make g++-mingw-w64-x86-64 dpkg-dev
 scripts/fetch-tinyxml2-source.sh build-windows/_deps
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_WARNINGS_AS_ERRORS=ON \
-    -DQUORVEL_TINYXML2_SOURCE_DIR="$PWD/build-windows/_deps/tinyxml2"
-cmake --build build-windows --parallel "$(nproc)"
+cmake --preset windows
+cmake --build --preset windows --parallel "$(nproc)"
 (cd build-windows && cpack -G ZIP)

@@ -17,10 +17,8 @@ seconds=${1:-60}
 
 scripts/install-packages.sh cmake make clang libclang-rt-14-dev dpkg-dev
 scripts/fetch-tinyxml2-source.sh build-fuzz/_deps
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUORVEL_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_WARNINGS_AS_ERRORS=ON \
-    -DQUORVEL_TINYXML2_SOURCE_DIR="$PWD/build-fuzz/_deps/tinyxml2"
-cmake --build build-fuzz --parallel "$(nproc)" --target quorvel_fuzz
+cmake --preset fuzz
+cmake --build --preset fuzz --parallel "$(nproc)"
 
 corpus=build-fuzz/corpus
 rm -rf build-fuzz/artifacts

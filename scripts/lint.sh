@@ -9,7 +9,7 @@ set -u
 cd "$(dirname "$0")/.." || exit 1
 
 scripts/install-packages.sh cmake make g++ clang-tidy clang-format cppcheck shellcheck \
-    libtinyxml2-dev libgtest-dev || exit 1
+    libtinyxml2-dev libgtest-dev libmimalloc-dev || exit 1
 
 failed=()
 
@@ -27,10 +27,9 @@ cppcheck --std=c++17 --language=c++ --enable=warning,style,performance,portabili
     failed+=(cppcheck)
 
 echo "clang-tidy: src/ and tests/"
-if ! { cmake -S . -B build-lint -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_BUILD_TESTS=ON \
-        -DQUORVEL_WARNINGS_AS_ERRORS=ON -DQUORVEL_CLANG_TIDY=ON -DQUORVEL_ALLOCATOR=system &&
-    # Every file again: a changed .clang-tidy does not make an object out of date.
-    cmake --build build-lint --parallel "$(nproc)" --clean-first -- -k; }; then
+# Every file again (the preset cleans first): a changed .clang-tidy does not
+# make an object out of date.
+if ! { cmake --preset lint && cmake --build --preset lint --parallel "$(nproc)"; }; then
     failed+=(clang-tidy)
 fi
 

@@ -5,8 +5,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 scripts/install-packages.sh cmake make g++ libtinyxml2-dev libmimalloc-dev
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF
-cmake --build build --parallel "$(nproc)"
+cmake --preset release
+cmake --build --preset release --parallel "$(nproc)"
 
 echo yes | build/src/quorvel \
     examples/ExampleBody.osp "Example Body" \

@@ -5,9 +5,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 scripts/install-packages.sh cmake make g++ libtinyxml2-dev libgtest-dev libmimalloc-dev time
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_TESTS=ON \
-    -DQUORVEL_WARNINGS_AS_ERRORS=ON
-cmake --build build-test --parallel "$(nproc)" --target quorvel
+cmake --preset test
+cmake --build --preset test --parallel "$(nproc)" --target quorvel
 tool=$PWD/build-test/src/quorvel
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-big.XXXXXX")

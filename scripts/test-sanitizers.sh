@@ -5,9 +5,6 @@ set -eu
 cd "$(dirname "$0")/.."
 
 scripts/install-packages.sh cmake make g++ libtinyxml2-dev libgtest-dev
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_BUILD_TESTS=ON \
-    -DQUORVEL_WARNINGS_AS_ERRORS=ON -DQUORVEL_SANITIZE=ON
-cmake --build build-sanitize --parallel "$(nproc)"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
+cmake --preset sanitize
+cmake --build --preset sanitize --parallel "$(nproc)"
+ctest --preset sanitize --parallel "$(nproc)"

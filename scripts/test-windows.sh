@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds quorvel.exe and its zip, then tests them under Wine: the unit tests
 # (cross-built in build-windows-tests/ with GoogleTest from Debian's sources
-# and MinGW's posix compilers, run by ctest through Wine), every end-to-end case against quorvel.exe (CR LF
-# line ends expected), the zip's contents, that its program is stripped, and
-# the batch file in it merging the examples.
+# and MinGW's posix compilers, run by ctest through Wine) and what
+# `cmake --install` installs there, every end-to-end case against quorvel.exe
+# (CR LF line ends expected), the zip's contents, that its program is
+# stripped, and the batch file in it merging the examples.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -17,17 +18,12 @@ wineserver --wait || true
 failed=()
 
 # GoogleTest needs std::mutex: the posix compilers have it.
-cmake -S . -B build-windows-tests -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
-    -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix \
-    -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WARNINGS_AS_ERRORS=ON -DQUORVEL_BUILD_TESTS=ON \
-    -DQUORVEL_GTEST_SOURCE_DIR=/usr/src/googletest -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
-    -DQUORVEL_TINYXML2_SOURCE_DIR="$PWD/build-windows/_deps/tinyxml2" >/dev/null
-cmake --build build-windows-tests --parallel "$(nproc)" --target quorvel_unit_tests
-if ctest --test-dir build-windows-tests --label-regex '^unit$' --output-on-failure \
-    --parallel "$(nproc)" --timeout 300; then
-    echo "passed: the unit tests"
+cmake --preset windows-tests >/dev/null
+cmake --build --preset windows-tests --parallel "$(nproc)"
+if ctest --preset windows-tests --parallel "$(nproc)"; then
+    echo "passed: the unit tests and the install layout"
 else
-    failed+=("unit tests")
+    failed+=("unit tests or install layout")
 fi
 
 exe=$PWD/build-windows/src/quorvel.exe

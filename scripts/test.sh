@@ -5,8 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-scripts/install-packages.sh cmake make g++ libtinyxml2-dev libgtest-dev libmimalloc-dev
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_TESTS=ON \
-    -DQUORVEL_WARNINGS_AS_ERRORS=ON
-cmake --build build-test --parallel "$(nproc)"
-ctest --test-dir build-test --output-on-failure --parallel "$(nproc)"
+scripts/install-packages.sh cmake make g++ libtinyxml2-dev libgtest-dev libmimalloc-dev acl perl
+cmake --preset test
+cmake --build --preset test --parallel "$(nproc)"
+ctest --preset test --parallel "$(nproc)"
