@@ -1,10 +1,14 @@
-# Installation and packages. On Windows: quorvel.exe (stripped), the README,
-# the changes, the example outfits with a batch file that merges them, and the
-# licence texts of quorvel and TinyXML-2, packed by CPack into a zip.
-# Elsewhere: the program and its man page, whose version is generated.
+# Installation and packages. `cmake --install` puts the program in bin/ and
+# its man page, whose version is generated, in share/man/man1, on every
+# system, Windows (MSYS2) too. The Windows zip (QUORVEL_WINDOWS_ZIP, which
+# the windows preset sets) has a flat layout of its own instead: quorvel.exe
+# (stripped), the README, the changes, the example outfits
+# with a batch file that merges them, and the licence texts of quorvel and
+# TinyXML-2, packed by CPack.
 include(GNUInstallDirs)
 
-if(WIN32)
+option(QUORVEL_WINDOWS_ZIP "Install the flat layout of the Windows zip" OFF)
+if(QUORVEL_WINDOWS_ZIP)
   set(QUORVEL_TINYXML2_LICENSE "" CACHE FILEPATH "TinyXML-2's licence text, shipped in the package")
   if(NOT QUORVEL_TINYXML2_LICENSE AND QUORVEL_TINYXML2_SOURCE_DIR)
     set(QUORVEL_TINYXML2_LICENSE "${QUORVEL_TINYXML2_SOURCE_DIR}/LICENSE.txt")
@@ -18,7 +22,7 @@ if(WIN32)
   endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
-  # The program without its debug sections: 1.1 MB, not 2.7.
+  # The program without its debug sections: 1 MB, not 2.7.
   set(CPACK_STRIP_FILES TRUE)
 else()
   install(TARGETS quorvel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
