@@ -1,14 +1,39 @@
 # Provides the target tinyxml2::tinyxml2: compiled from the sources in
 # QUORVEL_TINYXML2_SOURCE_DIR when that is set (the Windows cross build, the
-# fuzz build),
-# else from the package's CMake config (Debian's libtinyxml2-dev, vcpkg,
-# MSYS2), else from pkg-config.
+# fuzz build), else from the package's CMake config (Debian's
+# libtinyxml2-dev, vcpkg, MSYS2), else from pkg-config.
+#
+# Sources compiled in are pinned, as what a build downloads should be: they
+# must be those of the version below, by their SHA-256, checked before
+# anything is built (scripts/fetch-tinyxml2-source.sh fetches them). To
+# compile other sources on purpose, configure with
+# -DQUORVEL_TINYXML2_PINNED_ONLY=OFF.
 set(QUORVEL_TINYXML2_SOURCE_DIR "" CACHE PATH
   "Folder with tinyxml2.cpp and tinyxml2.h to compile in, instead of an installed TinyXML-2")
+option(QUORVEL_TINYXML2_PINNED_ONLY "Compile in only the pinned TinyXML-2 sources" ON)
+set(tinyxml2_pinned_version "9.0.0 (Debian's 9.0.0+dfsg-3.1)")
+set(tinyxml2_pinned_sources
+  "tinyxml2.cpp=a275884f4a27ac3d4e19f24b709382212cba01b8a1e4126b40a26dae844469ed"
+  "tinyxml2.h=510d3ceedc832b261e06be0b2a84c8f3f41a4c73289c854252b26b901d093753")
 
 if(QUORVEL_TINYXML2_SOURCE_DIR)
   if(NOT EXISTS "${QUORVEL_TINYXML2_SOURCE_DIR}/tinyxml2.cpp")
     message(FATAL_ERROR "No tinyxml2.cpp in ${QUORVEL_TINYXML2_SOURCE_DIR}")
+  endif()
+  if(QUORVEL_TINYXML2_PINNED_ONLY)
+    foreach(pin IN LISTS tinyxml2_pinned_sources)
+      string(REPLACE "=" ";" pin "${pin}")
+      list(GET pin 0 source)
+      list(GET pin 1 expected)
+      file(SHA256 "${QUORVEL_TINYXML2_SOURCE_DIR}/${source}" actual)
+      if(NOT actual STREQUAL expected)
+        message(FATAL_ERROR "${QUORVEL_TINYXML2_SOURCE_DIR}/${source} is not the source of "
+          "TinyXML-2 ${tinyxml2_pinned_version} that quorvel is pinned to: its SHA-256 is "
+          "${actual}, not ${expected}. Fetch it again (scripts/fetch-tinyxml2-source.sh), or "
+          "configure with -DQUORVEL_TINYXML2_PINNED_ONLY=OFF to compile other sources.")
+      endif()
+    endforeach()
+    message(STATUS "TinyXML-2: ${tinyxml2_pinned_version}, compiled in, SHA-256 checked")
   endif()
   add_library(quorvel_tinyxml2 STATIC "${QUORVEL_TINYXML2_SOURCE_DIR}/tinyxml2.cpp")
   target_include_directories(quorvel_tinyxml2 SYSTEM PUBLIC "${QUORVEL_TINYXML2_SOURCE_DIR}")
@@ -32,7 +57,7 @@ endif()
 if(NOT TARGET tinyxml2::tinyxml2)
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
-    pkg_check_modules(TINYXML2 QUIET IMPORTED_TARGET tinyxml2>=9)
+    pkg_check_modules(TINYXML2 QUIET IMPORTED_TARGET GLOBAL tinyxml2>=9)
   endif()
   if(TARGET PkgConfig::TINYXML2)
     add_library(tinyxml2::tinyxml2 ALIAS PkgConfig::TINYXML2)

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Unpacks Debian's own source package of TinyXML-2 into FOLDER/tinyxml2, for
-# builds that compile it in (the Windows cross build). Source entries are
-# enabled first where the machine has none, derived from its Debian entries.
+# Unpacks the source of TinyXML-2 that quorvel is pinned to, Debian's source
+# package 9.0.0+dfsg-3.1, into FOLDER/tinyxml2, for the builds that compile
+# it in (the Windows cross build, the fuzz build); the build checks its
+# SHA-256 before it compiles it (cmake/QuorvelTinyXML2.cmake). apt fetches
+# source packages only where its sources list them (deb-src): where they do
+# not, root gets them listed (scripts/enable-deb-src.sh), and another user is
+# told the command to run.
 #
 #   fetch-tinyxml2-source.sh FOLDER
 set -eu
 folder=$1
+version=9.0.0+dfsg-3.1
 [ -f "$folder/tinyxml2/tinyxml2.cpp" ] && exit 0
-
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
 has_source_entries() {
     grep -qs -E '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list ||
@@ -17,35 +19,17 @@ has_source_entries() {
 }
 
 if ! has_source_entries; then
-    # shellcheck source=/dev/null
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    # One-line entries: each "deb" line of the release again as "deb-src".
-    lines=$(grep -hs -E "^[[:space:]]*deb[[:space:]].*[[:space:]]$codename([-/][a-z-]+)?[[:space:]]" \
-        /etc/apt/sources.list /etc/apt/sources.list.d/*.list | sed -E 's/^[[:space:]]*deb[[:space:]]/deb-src /' || true)
-    if [ -n "$lines" ]; then
-        printf '%s\n' "$lines" | "${as_root[@]}" tee /etc/apt/sources.list.d/quorvel-deb-src.list >/dev/null
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "The source of TinyXML-2 comes from Debian's source packages, which apt's sources"
+        echo "do not list here. List them, then run this again:"
+        echo "    sudo $(dirname "$0")/enable-deb-src.sh"
+        exit 1
     fi
-    # deb822 entries: each stanza of the release again with Types: deb-src.
-    stanzas=$(for file in /etc/apt/sources.list.d/*.sources; do
-        if [ ! -f "$file" ] || [ "$(basename "$file")" = quorvel-deb-src.sources ]; then
-            continue
-        fi
-        awk -v codename="$codename" '
-            function flush() { if (stanza != "" && release) printf "%s\n", stanza; stanza = ""; release = 0 }
-            /^[[:space:]]*$/ { flush(); next }
-            /^Types:/ { sub(/deb( |$)/, "deb-src ") }
-            /^Suites:/ && index($0, codename) { release = 1 }
-            { stanza = stanza $0 "\n" }
-            END { flush() }' "$file"
-    done)
-    if [ -n "$stanzas" ]; then
-        printf '%s\n' "$stanzas" | "${as_root[@]}" tee /etc/apt/sources.list.d/quorvel-deb-src.sources >/dev/null
-    fi
-    "${as_root[@]}" apt-get update -q
+    "$(dirname "$0")/enable-deb-src.sh"
 fi
 
 mkdir -p "$folder"
 cd "$folder"
-apt-get source -q tinyxml2
+apt-get source -q "tinyxml2=$version"
 rm -rf tinyxml2
-mv "$(find . -maxdepth 1 -type d -name 'tinyxml2-*' | head -n 1)" tinyxml2
+mv "tinyxml2-${version%-*}" tinyxml2
