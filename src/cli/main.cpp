@@ -1,3 +1,45 @@
+// The process around a run: set up here, as the library that the tests link
+// too sets up nothing of the process.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+
 #include "run_tool.h"
 
-int main(int argc, char** argv) { return run_tool(argc, argv); }
+namespace {
+
+// Set where an allocation failed, for the terminate handler.
+volatile std::sig_atomic_t allocation_failed = 0;
+
+// Called by operator new, the replacement one too, where memory runs out:
+// noted, then thrown as operator new would throw it.
+void note_allocation_failure() {
+    allocation_failed = 1;
+    throw std::bad_alloc();
+}
+
+// The C++ runtime ends the process through std::terminate when it cannot
+// allocate even the exception that would report a failed allocation (an
+// allocator that cannot map its first block); the run then ends as on any
+// lack of memory, only without the unwinding. Anything else that ends in
+// std::terminate (a pure virtual call, say) is no lack of memory.
+[[noreturn]] void on_terminate() {
+    std::fputs(allocation_failed != 0 ? "Out of memory\n" : "Unexpected error\n", stdout);
+    (void)std::fflush(stdout);
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::set_new_handler(note_allocation_failure);
+    std::set_terminate(on_terminate);
+#ifdef SIGPIPE
+    // Standard output on a pipe that its reader has closed: the write fails,
+    // and the status says so, rather than the signal ending the process.
+    (void)std::signal(SIGPIPE, SIG_IGN);
+#endif
+    return run_tool(argc, argv);
+}

@@ -1,8 +1,6 @@
 #include "run_tool.h"
 
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -165,27 +163,9 @@ int run(int argc, const char* const* argv) {
     return 0;
 }
 
-// The C++ runtime ends the process through std::terminate when it cannot
-// allocate even the exception that would report a failed allocation (an
-// allocator that cannot map its first block); the run then ends as on any
-// lack of memory, only without the unwinding. Nothing of the tool's own calls
-// std::terminate while an exception is active.
-[[noreturn]] void on_terminate() {
-    std::fputs(std::current_exception() == nullptr ? "Out of memory\n" : "Unexpected error\n",
-               stdout);
-    (void)std::fflush(stdout);
-    std::_Exit(1);
-}
-
 }  // namespace
 
 int run_tool(int argc, const char* const* argv) {
-#ifdef SIGPIPE
-    // Standard output on a pipe that its reader has closed: the write fails,
-    // and the status says so, rather than the signal ending the process.
-    (void)std::signal(SIGPIPE, SIG_IGN);
-#endif
-    std::set_terminate(on_terminate);
     int status = 1;  // unless the run returns
     // Whatever is thrown ends the run here, after the unwinding has released
     // the documents and removed a temporary file: the old output stays.

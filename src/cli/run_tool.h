@@ -13,6 +13,8 @@
 // an input that does not load or hold the outfit, an output project of
 // another version, a failed save, memory that ran out (any exception, caught
 // here after the unwinding) and standard output that could not be written.
+// It sets up nothing of the process: main() does (the signals, the
+// terminate and new handlers).
 int run_tool(int argc, const char* const* argv);
 
 #endif  // QUORVEL_CLI_RUN_TOOL_H

@@ -11,6 +11,9 @@
 //                      for a rename from one; without it nothing fails
 //   QUORVEL_SIGNAL     a signal number: the chosen operation raises it instead
 //                      of failing, as a user's Ctrl-C would arrive then
+//   QUORVEL_TERMINATE  set: the chosen operation calls std::terminate
+//                      instead of failing, as a fault of the program's own
+//                      (a pure virtual call) would end it then
 //   QUORVEL_TRACE      a file to which each of these operations on a file
 //                      opened under a matching path (any path, when
 //                      QUORVEL_PATH is unset) is appended as one line:
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -125,6 +129,9 @@ bool failing(const char* operation, bool matching) {
     if (const char* signal_number = std::getenv("QUORVEL_SIGNAL")) {
         (void)raise(static_cast<int>(std::strtol(signal_number, nullptr, 10)));
         return false;
+    }
+    if (std::getenv("QUORVEL_TERMINATE") != nullptr) {
+        std::terminate();
     }
     return true;
 }

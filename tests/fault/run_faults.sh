@@ -3,9 +3,9 @@
 # its messages and status, nothing on standard error, and every file on disk
 # as it was: a disk that fills half way through the save (through a link
 # too), a write, flush, sync, close, mode change or rename of the temporary
-# file that fails, a signal in the middle of the save, memory that runs out,
-# standard output that cannot be written, and standard input that is closed
-# or one endless word. Also checks the order in which the save opens, locks,
+# file that fails, a signal or std::terminate in the middle of the save,
+# memory that runs out, standard output that cannot be written, and standard
+# input that is closed or one endless word. Also checks the order in which the save opens, locks,
 # creates, writes, syncs, closes and renames, and that a folder that cannot
 # be synced does not fail a save.
 #
@@ -170,6 +170,18 @@ for signal in INT TERM HUP; do
     [ -z "$stderr" ] || fail "standard error: $stderr"
     diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed: $(diff -r "$scratch/snapshot" "$work" | head -n 5)"
 done
+
+# A fault of the program's own that ends it through std::terminate, with no
+# allocation failed: the run says so as such, not as a lack of memory, and
+# ends with status 1; the old file stays (the temporary file, which no
+# unwinding removes, may stay beside it).
+start "the program ends through std::terminate during the save"
+run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fwrite QUORVEL_TERMINATE=1 \
+    QUORVEL_PATH='merged.osp.*.tmp'
+[ "$status" = 1 ] || fail "exit status $status, expected 1"
+expect_said unexpected-error
+[ -z "$stderr" ] || fail "standard error: $stderr"
+cmp -s "$work/merged.osp" "$pristine/merged.osp" || fail "the old file changed"
 
 start "the folder refuses to be synced after the rename"
 run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fsync QUORVEL_PATH="$work"
