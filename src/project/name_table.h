@@ -40,7 +40,12 @@ inline std::size_t hash_of_name(std::string_view name) {
 template <typename Value>
 class NameTable {
 public:
+    // Throws std::length_error where a table of `most_names` names cannot
+    // be made: its capacity would not fit in a size_t.
     explicit NameTable(std::size_t most_names) : most_names_(most_names) {
+        if (most_names > static_cast<std::size_t>(-1) / 4) {
+            throw std::length_error("a name table of more names than memory can hold");
+        }
         std::size_t capacity = 2;
         while (capacity < 2 * most_names) {
             capacity *= 2;

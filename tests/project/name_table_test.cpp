@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +43,14 @@ TEST(NameTableTest, RefusesANameBeyondWhatItWasMadeFor) {
     table.emplace("b", 2);
     EXPECT_FALSE(table.emplace("a", 3).second);
     EXPECT_THROW(table.emplace("c", 3), std::length_error);
+}
+
+// A capacity that would wrap round, or double for ever, is refused at once.
+TEST(NameTableTest, RefusesASizeWhoseCapacityCannotBeCounted) {
+    constexpr std::size_t largest = std::numeric_limits<std::size_t>::max();
+    for (std::size_t most_names : {largest, largest / 2 + 1, largest / 4 + 1}) {
+        EXPECT_THROW(NameTable<int> table(most_names), std::length_error) << most_names;
+    }
 }
 
 }  // namespace
