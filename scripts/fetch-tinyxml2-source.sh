@@ -1,35 +1,60 @@
 #!/usr/bin/env bash
-# Unpacks the source of TinyXML-2 that quorvel is pinned to, Debian's source
-# package 9.0.0+dfsg-3.1, into FOLDER/tinyxml2, for the builds that compile
-# it in (the Windows cross build, the fuzz build); the build checks its
-# SHA-256 before it compiles it (cmake/QuorvelTinyXML2.cmake). apt fetches
-# source packages only where its sources list them (deb-src): where they do
-# not, root gets them listed (scripts/enable-deb-src.sh), and another user is
-# told the command to run.
+# Unpacks the source of TinyXML-2 that quorvel is pinned to, Debian 12's
+# source package 9.0.0+dfsg-3.1, into FOLDER/tinyxml2, for the builds that
+# compile it in (the Windows cross build, the fuzz build), on Debian 12 or
+# any later release; the build checks its SHA-256 before it compiles it
+# (cmake/QuorvelTinyXML2.cmake). apt fetches it from the Debian mirror that
+# this machine's apt sources name, through a sources list and package lists
+# of its own in FOLDER/apt: nothing under /etc/apt is changed, and any user
+# may run it.
 #
 #   fetch-tinyxml2-source.sh FOLDER
 set -eu
 folder=$1
+release=bookworm
 version=9.0.0+dfsg-3.1
 [ -f "$folder/tinyxml2/tinyxml2.cpp" ] && exit 0
 
-has_source_entries() {
-    grep -qs -E '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list ||
-        grep -qs -E '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources
-}
-
-if ! has_source_entries; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "The source of TinyXML-2 comes from Debian's source packages, which apt's sources"
-        echo "do not list here. List them, then run this again:"
-        echo "    sudo $(dirname "$0")/enable-deb-src.sh"
-        exit 1
-    fi
-    "$(dirname "$0")/enable-deb-src.sh"
+# shellcheck source=/dev/null
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+# The mirror of the entries for this machine's own release, one-line entries
+# ("deb [options] URI SUITE ...") first, then deb822 stanzas.
+mirror=$(
+    {
+        sed -E -n 's/^[[:space:]]*deb[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+)[[:space:]]+([^[:space:]]+).*/\2 \3/p' \
+            /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null
+        for file in /etc/apt/sources.list.d/*.sources; do
+            [ -f "$file" ] || continue
+            awk '
+                function flush() { if (uris != "") { split(uris, u, " "); n = split(suites, s, " ");
+                    for (i = 1; i <= n; i++) print u[1], s[i] } uris = ""; suites = "" }
+                /^[[:space:]]*$/ { flush(); next }
+                /^URIs:/ { sub(/^URIs:[[:space:]]*/, ""); uris = $0 }
+                /^Suites:/ { sub(/^Suites:[[:space:]]*/, ""); suites = $0 }
+                END { flush() }' "$file"
+        done
+    } | awk -v codename="$codename" '$2 == codename { print $1; exit }'
+)
+if [ -z "$mirror" ]; then
+    echo "No Debian mirror for '$codename' in apt's sources here, to fetch TinyXML-2 $version from"
+    exit 1
 fi
 
-mkdir -p "$folder"
+apt_dir=$(mkdir -p "$folder/apt" && cd "$folder/apt" && pwd)
+mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $release main" \
+    >"$apt_dir/sources.list"
+apt_options=(
+    -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+    -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+    -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::Cache=$apt_dir/cache"
+    # The download goes into folders of this user's: apt's own user may not
+    # reach them.
+    -o "APT::Sandbox::User=$(id -un)"
+)
+apt-get "${apt_options[@]}" update -q
 cd "$folder"
-apt-get source -q "tinyxml2=$version"
+apt-get "${apt_options[@]}" source -q "tinyxml2=$version"
 rm -rf tinyxml2
 mv "tinyxml2-${version%-*}" tinyxml2
