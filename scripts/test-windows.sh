@@ -4,7 +4,8 @@
 # and MinGW's posix compilers, run by ctest through Wine) and what
 # `cmake --install` installs there, every end-to-end case against quorvel.exe
 # (CR LF line ends expected), the zip's contents, that its program is
-# stripped, and the batch file in it merging the examples.
+# stripped, the batch file in it merging the examples, and a batch file whose
+# quoting cmd.exe reads otherwise than its author meant.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -99,6 +100,20 @@ if echo yes | wine cmd /c "$(winepath -w "$package/merge-example.bat")" >/dev/nu
 else
     echo "FAILED: merge-example.bat"
     failed+=(merge-example.bat)
+fi
+
+# cmd.exe keeps the quote after a trailing backslash ("meshes\armor\") and
+# joins the next arguments to that one: the usage text then says why.
+printf '%s\r\n' '@echo off' 'cd /d "%~dp0"' \
+    'quorvel.exe "Ranger Armor.osp" "Ranger Armor" "Ranger Cloak.osp" "Ranger Cloak" RangerArmorCloak.nif "Ranger Armor with Cloak.osp" RangerArmorCloak "meshes\armor\ranger\" rangerarmorcloak "Ranger Armor with Cloak"' \
+    >"$package/trailing-backslash.bat"
+said=$(wine cmd /c "$(winepath -w "$package/trailing-backslash.bat")" </dev/null 2>/dev/null |
+    tr -d '\r' | tail -n 1)
+if [ "$said" = "$(tail -n 1 tests/e2e/cases/usage-on-a-wrong-argument-count/variants/a-backslash-before-a-closing-quote/stdout)" ]; then
+    echo "passed: a trailing backslash in a .bat file is explained"
+else
+    echo "FAILED: a trailing backslash in a .bat file: the run ended with '$said'"
+    failed+=(trailing-backslash.bat)
 fi
 
 [ "${#failed[@]}" -eq 0 ] || { echo "failed under Wine: ${failed[*]}"; exit 1; }

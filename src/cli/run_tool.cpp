@@ -37,6 +37,23 @@ void print_usage() {
     std::printf("    display_name  name the outfit shows up in bodyslide as.\n");
 }
 
+void print_other_uses() {
+    std::printf("  quorvel --help     prints this text.\n");
+    std::printf("  quorvel --version  prints the version.\n");
+}
+
+// cmd.exe and the C runtime read a backslash before a quote as a quote kept
+// in the text: "meshes\armor\" then runs on into the arguments after it,
+// and the count comes out wrong with a " inside one argument.
+bool any_argument_holds_a_quote(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strchr(argv[i], '"') != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void echo_settings(const RunSettings& settings) {
     std::printf("osp source 1:      %s\n", settings.osp_1);
     std::printf("osp source 2:      %s\n", settings.osp_2);
@@ -119,10 +136,17 @@ int run(int argc, const char* const* argv) {
     std::printf("quorvel - merges two BodySlide outfits into one slider-set project\n");
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         print_usage();
+        print_other_uses();
         return 0;
     }
     if (argc != 11) {
         print_usage();
+        if (any_argument_holds_a_quote(argc, argv)) {
+            std::printf(
+                "An argument holds a \" character: in cmd.exe a backslash before a closing quote "
+                "keeps the quote and joins the next arguments to it; leave the trailing "
+                "backslash off (\"meshes\\armor\" for \"meshes\\armor\\\").\n");
+        }
         return 1;
     }
     const RunSettings settings{argv[1], argv[2], argv[3], argv[4], argv[5],
