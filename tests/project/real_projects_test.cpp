@@ -152,7 +152,8 @@ protected:
         ScratchFolderTest::SetUp();
         files = real_project_files();
         if (files.empty()) {
-            GTEST_SKIP() << "no real project files in " << QUORVEL_REAL_OSP_DIR;
+            GTEST_SKIP() << "no real project files in " << QUORVEL_REAL_OSP_DIR
+                         << ": they are kept beside the repository, not in it";
         }
     }
 

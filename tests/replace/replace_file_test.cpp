@@ -211,7 +211,8 @@ TEST_F(ReplacementFileTest, AFileThisUserMayNotWriteIsLeftAsItWas) {
     fs::permissions(target, fs::perms::owner_read);
     if (std::FILE* probe = std::fopen(target.c_str(), "a")) {
         (void)std::fclose(probe);
-        GTEST_SKIP() << "this user may write read-only files (root: run as another user)";
+        GTEST_SKIP() << "this user may write read-only files (as root, the test "
+                        "unprivileged.as-nobody runs this one as nobody)";
     }
     ReplacementFile file(target.c_str());
     EXPECT_EQ(file.kind(), Kind::existing_file);
