@@ -1,9 +1,10 @@
-# Installation and packages. `cmake --install` puts the program in bin/ and
-# its man page, whose version is generated, in share/man/man1, on every
-# system, Windows (MSYS2) too. The Windows zip (QUORVEL_WINDOWS_ZIP, which
-# the windows preset sets) has a flat layout of its own instead: quorvel.exe
-# (stripped), the README, the changes, the example outfits
-# with a batch file that merges them, and the licence texts of quorvel and
+# Installation and packages. `cmake --install` puts the program in bin/, its
+# man page, whose version is generated, in share/man/man1, and the reference
+# in share/doc/quorvel, on every system, Windows (MSYS2) too. The Windows zip
+# (QUORVEL_WINDOWS_ZIP, which the windows preset sets) has a layout of its
+# own instead, in which the README's links hold: quorvel.exe (stripped), the
+# README, the reference in doc/, the changes, the example outfits with a
+# batch file that merges them, and the licence texts of quorvel and
 # TinyXML-2, packed by CPack.
 include(GNUInstallDirs)
 
@@ -15,6 +16,7 @@ if(QUORVEL_WINDOWS_ZIP)
   endif()
   install(TARGETS quorvel RUNTIME DESTINATION .)
   install(FILES README.md CHANGELOG.md packaging/windows/merge-example.bat DESTINATION .)
+  install(FILES doc/REFERENCE.md DESTINATION doc)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES examples/ExampleBody.osp examples/ExampleCloak.osp DESTINATION examples)
   if(QUORVEL_TINYXML2_LICENSE)
@@ -28,6 +30,7 @@ else()
   install(TARGETS quorvel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   configure_file(doc/quorvel.1.in "${PROJECT_BINARY_DIR}/quorvel.1" @ONLY)
   install(FILES "${PROJECT_BINARY_DIR}/quorvel.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES doc/REFERENCE.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")
   set(CPACK_GENERATOR TGZ)
 endif()
 

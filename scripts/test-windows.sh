@@ -4,8 +4,9 @@
 # and MinGW's posix compilers, run by ctest through Wine) and what
 # `cmake --install` installs there, every end-to-end case against quorvel.exe
 # (CR LF line ends expected), the zip's contents, that its program is
-# stripped, the batch file in it merging the examples, and a batch file whose
-# quoting cmd.exe reads otherwise than its author meant.
+# stripped, that its documents link only to files it holds, the batch file in
+# it merging the examples, and a batch file whose quoting cmd.exe reads
+# otherwise than its author meant.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -75,7 +76,7 @@ fi
 
 zip=$(ls build-windows/quorvel-*-win64.zip)
 listing=$(cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | sort | tr '\n' ' ')
-expected="CHANGELOG.md LICENSE.txt README.md TinyXML-2-LICENSE.txt examples/ExampleBody.osp examples/ExampleCloak.osp merge-example.bat quorvel.exe "
+expected="CHANGELOG.md LICENSE.txt README.md TinyXML-2-LICENSE.txt doc/REFERENCE.md examples/ExampleBody.osp examples/ExampleCloak.osp merge-example.bat quorvel.exe "
 if [ "$listing" = "$expected" ]; then
     echo "passed: the zip holds $listing"
 else
@@ -93,6 +94,20 @@ if x86_64-w64-mingw32-objdump -h "$package/quorvel.exe" | grep -q '\.debug'; the
 else
     echo "passed: the zip's quorvel.exe is stripped ($(stat -c %s "$package/quorvel.exe") bytes)"
 fi
+# Every link of the zip's documents names a file that the zip holds.
+missing=()
+for document in "$package"/*.md "$package"/doc/*.md; do
+    while read -r target; do
+        [ -e "$(dirname "$document")/$target" ] || missing+=("${document#"$package"/} -> $target")
+    done < <(grep -o -E '\]\([^)#]+' "$document" | sed 's/^](//' | grep -v -E '^[a-z]+:')
+done
+if [ "${#missing[@]}" -eq 0 ]; then
+    echo "passed: every link of the zip's documents is to a file in the zip"
+else
+    echo "FAILED: links to files the zip lacks: ${missing[*]}"
+    failed+=(links)
+fi
+
 golden="tests/e2e/cases/examples-merge/out/Example Merged.osp"
 if echo yes | wine cmd /c "$(winepath -w "$package/merge-example.bat")" >/dev/null 2>&1 &&
     cmp -s <(sed 's/$/\r/' "$golden") "$package/ExampleMerged.osp"; then

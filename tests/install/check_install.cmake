@@ -7,7 +7,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(installed bin/${PROGRAM} share/man/man1/quorvel.1)
+foreach(installed bin/${PROGRAM} share/man/man1/quorvel.1 share/doc/quorvel/REFERENCE.md)
   if(NOT EXISTS "${PREFIX}/${installed}")
     message(FATAL_ERROR "${installed} was not installed")
   endif()
