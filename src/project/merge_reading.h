@@ -1,6 +1,7 @@
 // What the merge reads of a source set for the warnings, while it walks the
-// set and has each element in hand: the shapes, the sliders and their Data
-// entries, and which sliders share a name, in one outfit and across both.
+// set and has each element in hand: the shapes, the sliders with their
+// settings and their Data entries, and which sliders share a name, in one
+// outfit and across both.
 #ifndef QUORVEL_PROJECT_MERGE_READING_H
 #define QUORVEL_PROJECT_MERGE_READING_H
 
@@ -36,10 +37,22 @@ struct EntryReading {
     std::uint32_t name_id = no_index;  // the warnings' place for its data name
 };
 
+// A slider's settings, read while the merge has the slider in hand: the
+// values of its attributes (null where absent), and its flags as BodySlide
+// reads them.
+struct SliderValues {
+    enum Flag : std::uint8_t { invert = 1, uv = 2, hidden = 4, zap = 8, clamp = 16 };
+    const char* zap_toggles = nullptr;
+    const char* small = nullptr;
+    const char* big = nullptr;
+    const char* default_value = nullptr;
+    std::uint8_t flags = 0;  // those of the Flag values that read as true
+};
+
 // A Slider child of a set; its entries a range of its outfit's.
 struct SliderReading {
-    const tinyxml2::XMLElement* element;
-    const char* name;      // null for a slider without a name
+    const char* name;  // null for a slider without a name
+    SliderValues values;
     std::uint32_t outfit;  // 0 for outfit 1, 1 for outfit 2
     std::uint32_t index;   // its place in its outfit's sliders
     std::uint32_t first_entry;

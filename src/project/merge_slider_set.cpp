@@ -45,12 +45,49 @@ EntryReading entry_of(const tinyxml2::XMLElement& data, const char* slider_name)
     return entry;
 }
 
-// Copies the Data children of `source_slider` to the end of `output_slider`,
-// where one is given, and enters each in `reading`, where one is given.
-void take_data_entries(const tinyxml2::XMLElement& source_slider,
+// A slider's settings and its `name`, its attributes read once.
+SliderValues values_of(const tinyxml2::XMLElement& slider, const char*& name) {
+    struct Setting {
+        const char* name;
+        const char** value;
+        std::uint8_t flag;
+    };
+    SliderValues values;
+    name = nullptr;
+    const Setting settings[] = {{"name", &name, 0},
+                                {"invert", nullptr, SliderValues::invert},
+                                {"uv", nullptr, SliderValues::uv},
+                                {"hidden", nullptr, SliderValues::hidden},
+                                {"zap", nullptr, SliderValues::zap},
+                                {"clamp", nullptr, SliderValues::clamp},
+                                {"zaptoggles", &values.zap_toggles, 0},
+                                {"small", &values.small, 0},
+                                {"big", &values.big, 0},
+                                {"default", &values.default_value, 0}};
+    for (const tinyxml2::XMLAttribute* attribute = slider.FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+        const char* attribute_name = attribute->Name();
+        for (const Setting& setting : settings) {
+            if (setting.name[0] == attribute_name[0] &&
+                std::strcmp(setting.name, attribute_name) == 0) {
+                if (setting.value != nullptr) {
+                    *setting.value = attribute->Value();
+                } else if (reads_as_true(attribute->Value())) {
+                    values.flags |= setting.flag;
+                }
+                break;
+            }
+        }
+    }
+    return values;
+}
+
+// Copies the Data children of `source_slider`, of the name `name`, to the
+// end of `output_slider`, where one is given, and enters each in `reading`,
+// where one is given.
+void take_data_entries(const tinyxml2::XMLElement& source_slider, const char* name,
                        tinyxml2::XMLDocument& output_document, tinyxml2::XMLElement* output_slider,
                        OutfitReading* reading) {
-    const char* name = source_slider.Attribute("name");
     for (const tinyxml2::XMLElement* data = source_slider.FirstChildElement("Data");
          data != nullptr; data = data->NextSiblingElement("Data")) {
         if (output_slider != nullptr) {
@@ -105,19 +142,22 @@ void fold_slider(const tinyxml2::XMLElement& source_slider, tinyxml2::XMLDocumen
                  tinyxml2::XMLElement& output_set, SliderIndex& index, bool convert_to_weighted,
                  OutfitReading* reading) {
     SliderReading* read = nullptr;
-    const char* name = source_slider.Attribute("name");
+    const char* name = nullptr;
     if (reading != nullptr) {
+        const SliderValues values = values_of(source_slider, name);
         const auto at = static_cast<std::uint32_t>(reading->sliders.size());
         reading->sliders.push_back(
-            SliderReading{&source_slider, name, reading->outfit, at,
+            SliderReading{name, values, reading->outfit, at,
                           static_cast<std::uint32_t>(reading->entries.size())});
         read = &reading->sliders.back();
+    } else {
+        name = source_slider.Attribute("name");
     }
     tinyxml2::XMLElement** first_of_name = nullptr;
     if (name != nullptr) {
         auto [slider, added] = index.emplace(name, nullptr);
         if (!added) {
-            take_data_entries(source_slider, output_document, *slider, reading);
+            take_data_entries(source_slider, name, output_document, *slider, reading);
             if (read != nullptr) {
                 read->end_entry = static_cast<std::uint32_t>(reading->entries.size());
                 enter_under(*reading, *read, static_cast<SliderReading*>((*slider)->GetUserData()));
@@ -138,7 +178,7 @@ void fold_slider(const tinyxml2::XMLElement& source_slider, tinyxml2::XMLDocumen
         *first_of_name = copy;
     }
     if (read != nullptr) {
-        take_data_entries(source_slider, output_document, nullptr, reading);
+        take_data_entries(source_slider, name, output_document, nullptr, reading);
         read->end_entry = static_cast<std::uint32_t>(reading->entries.size());
         enter_under(*reading, *read, nullptr);
         // The output slider knows the reading it came from, for the later

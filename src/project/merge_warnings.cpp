@@ -183,44 +183,12 @@ void for_each_entry_of_name(Outfit& outfit, std::uint32_t first, Visit visit) {
     }
 }
 
-// A slider's settings as the values of its attributes: read once, and
-// compared as BodySlide reads them.
+// A slider's settings as its outfit reads them: its values from small and
+// big in a weighted outfit, else from default.
 struct SliderSettings {
-    const char* invert = nullptr;
-    const char* uv = nullptr;
-    const char* hidden = nullptr;
-    const char* zap = nullptr;
-    const char* clamp = nullptr;
-    const char* zap_toggles = nullptr;
-    const char* small = nullptr;
-    const char* big = nullptr;
-    const char* default_value = nullptr;
-    bool weighted = true;  // its values from small and big, else default
+    SliderValues values;
+    bool weighted = true;
 };
-
-// The attributes of a slider's settings, each attribute looked at once and
-// told by its first letter before its whole name.
-SliderSettings settings_of(const XMLElement& slider, bool weighted) {
-    SliderSettings settings;
-    settings.weighted = weighted;
-    const std::pair<const char*, const char**> names[] = {
-        {"invert", &settings.invert},        {"uv", &settings.uv},
-        {"hidden", &settings.hidden},        {"zap", &settings.zap},
-        {"clamp", &settings.clamp},          {"zaptoggles", &settings.zap_toggles},
-        {"small", &settings.small},          {"big", &settings.big},
-        {"default", &settings.default_value}};
-    for (const tinyxml2::XMLAttribute* attribute = slider.FirstAttribute(); attribute != nullptr;
-         attribute = attribute->Next()) {
-        const char* name = attribute->Name();
-        for (const auto& [setting, value] : names) {
-            if (setting[0] == name[0] && std::strcmp(setting, name) == 0) {
-                *value = attribute->Value();
-                break;
-            }
-        }
-    }
-    return settings;
-}
 
 // zaptoggles as wxStringTokenizer splits it: every ';' at its end taken off,
 // the rest split at ';' with empty pieces kept; ';' alone, however many, is
@@ -250,21 +218,18 @@ bool same_value(const char* a, const char* b) {
 }
 
 bool same_slider_settings(const SliderSettings& a, const SliderSettings& b) {
-    const char* flags_a[] = {a.invert, a.uv, a.hidden, a.zap, a.clamp};
-    const char* flags_b[] = {b.invert, b.uv, b.hidden, b.zap, b.clamp};
-    for (int flag = 0; flag < 5; ++flag) {
-        if (reads_as_true(flags_a[flag]) != reads_as_true(flags_b[flag])) {
-            return false;
-        }
-    }
-    if (reads_as_true(a.zap) && !same_text(a.zap_toggles, b.zap_toggles) &&
-        zap_toggles_of(a.zap_toggles) != zap_toggles_of(b.zap_toggles)) {
+    if (a.values.flags != b.values.flags) {
         return false;
     }
-    const char* small_a = a.weighted ? a.small : a.default_value;
-    const char* big_a = a.weighted ? a.big : a.default_value;
-    const char* small_b = b.weighted ? b.small : b.default_value;
-    const char* big_b = b.weighted ? b.big : b.default_value;
+    if ((a.values.flags & SliderValues::zap) != 0 &&
+        !same_text(a.values.zap_toggles, b.values.zap_toggles) &&
+        zap_toggles_of(a.values.zap_toggles) != zap_toggles_of(b.values.zap_toggles)) {
+        return false;
+    }
+    const char* small_a = a.weighted ? a.values.small : a.values.default_value;
+    const char* big_a = a.weighted ? a.values.big : a.values.default_value;
+    const char* small_b = b.weighted ? b.values.small : b.values.default_value;
+    const char* big_b = b.weighted ? b.values.big : b.values.default_value;
     return same_value(small_a, small_b) && same_value(big_a, big_b);
 }
 
@@ -272,11 +237,11 @@ bool same_slider_settings(const SliderSettings& a, const SliderSettings& b) {
 // where it has one, read with the merged outfit's weights; copied from an
 // outfit without weights into a weighted one, it got small and big of its
 // default value.
-SliderSettings merged_settings(const XMLElement& first, bool first_weighted, bool merged_weighted) {
-    SliderSettings settings = settings_of(first, merged_weighted);
-    if (merged_weighted && !first_weighted && settings.default_value != nullptr) {
-        settings.small = settings.default_value;
-        settings.big = settings.default_value;
+SliderSettings merged_settings(const Slider& first, bool first_weighted, bool merged_weighted) {
+    SliderSettings settings{first.values, merged_weighted};
+    if (merged_weighted && !first_weighted && settings.values.default_value != nullptr) {
+        settings.values.small = settings.values.default_value;
+        settings.values.big = settings.values.default_value;
     }
     return settings;
 }
@@ -297,7 +262,7 @@ void warn_of_slider_settings(const Outfit* const outfits[2], bool merged_weighte
         return;  // not loaded: no settings to tell of
     }
     const SliderSettings in_merge =
-        merged_settings(*merged->element, outfits[merged_outfit]->weighted, merged_weighted);
+        merged_settings(*merged, outfits[merged_outfit]->weighted, merged_weighted);
     SliderSettings loaded[2];
     const SliderSettings* in_outfit[2] = {nullptr, nullptr};
     for (int outfit = 0; outfit < 2; ++outfit) {
@@ -306,12 +271,11 @@ void warn_of_slider_settings(const Outfit* const outfits[2], bool merged_weighte
         }
         const Slider& first_loaded = outfits[outfit]->sliders[firsts[outfit]->first_with_data];
         // Most often the merged slider is read as its outfit read it.
-        if (first_loaded.element == merged->element &&
-            outfits[outfit]->weighted == merged_weighted) {
+        if (&first_loaded == merged && outfits[outfit]->weighted == merged_weighted) {
             in_outfit[outfit] = &in_merge;
             continue;
         }
-        loaded[outfit] = settings_of(*first_loaded.element, outfits[outfit]->weighted);
+        loaded[outfit] = SliderSettings{first_loaded.values, outfits[outfit]->weighted};
         in_outfit[outfit] = &loaded[outfit];
     }
     add_settings_line(warnings,
