@@ -11,9 +11,9 @@
 //   Load, Find, Merge, Build   the stages of a run on their own
 //   MergeAndWarn  both merges with what the warnings need read in their
 //                pass, and the warnings worked out: less Merge, their cost
-// Each reports its time per slider of the two outfits; the floors and the
-// whole run also report the peak resident memory of one iteration, run in a
-// child process of its own so that the timed iterations go uninstrumented.
+// Each reports its time per slider of the two outfits, and the minimum of
+// its repetitions beside their mean and median: the least disturbed by a
+// shared machine. Peak memory is measured on whole processes (bench/run.sh).
 //
 //   quorvel_benchmark --data=FOLDER [--sliders=N,...] [benchmark options]
 // FOLDER holds sliders-N-1.osp and sliders-N-2.osp for each N (see
@@ -21,8 +21,6 @@
 // "Outfit 2".
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,40 +92,19 @@ private:
     int saved_;
 };
 
-// The peak resident set, in bytes, of a child process that runs `work` once.
-double peak_resident_bytes(const std::function<void()>& work) {
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        work();
-        std::fflush(nullptr);
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child) {
-        return 0;
-    }
-    return static_cast<double>(usage.ru_maxrss) * 1024.0;
-}
-
-// Time per slider of both outfits, and, when `work` is given, the peak
-// resident memory of one run of it.
-void report(benchmark::State& state, const std::function<void()>& work = nullptr) {
+// Time per slider of both outfits.
+void report(benchmark::State& state) {
     double sliders = 2.0 * static_cast<double>(state.range(0));
     state.counters["per_slider"] = benchmark::Counter(
         sliders, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    if (work) {
-        state.counters["peak_MB"] = peak_resident_bytes(work) / 1e6;
-    }
 }
 
-// Runs `one_run` as the timed iterations, then once more for its memory.
+// Runs `one_run` as the timed iterations.
 void measure(benchmark::State& state, const std::function<void()>& one_run) {
     for (auto _ : state) {
         one_run();
     }
-    report(state, one_run);
+    report(state);
 }
 
 void IdealFloor(benchmark::State& state) {
@@ -298,7 +275,10 @@ int main(int argc, char** argv) {
                 ->Arg(size)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->MeasureProcessCPUTime();
+                ->MeasureProcessCPUTime()
+                ->ComputeStatistics("min", [](const std::vector<double>& times) {
+                    return *std::min_element(times.begin(), times.end());
+                });
         }
     }
     int passed_count = static_cast<int>(passed_on.size());

@@ -24,44 +24,46 @@ for sliders in ${sizes//,/ }; do
 done
 
 results=build-bench/results.txt
+# The repetitions of all benchmarks run interleaved, in random order, so that
+# a machine that slows down for a while slows each of them alike; each
+# reports the minimum of its repetitions, the least disturbed.
 build-bench/bench/quorvel_benchmark --data="$data" --sliders="$sizes" --benchmark_color=false \
-    --benchmark_min_time=5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true |
+    --benchmark_min_time=5 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true |
     tee "$results"
 
 echo
-echo "In one benchmark run (medians of three repetitions):"
+echo "In one benchmark run (the least of five repetitions):"
 echo
-echo "| sliders per outfit | ideal floor | design floor | whole run | whole / ideal | whole run per slider | ideal peak | whole peak | whole / ideal peak |"
-echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-awk '
-    # Google Benchmark writes counters with SI prefixes: 1.98k, 5.4us.
+echo "| sliders per outfit | ideal floor | design floor | whole run | whole / ideal | without warnings | warnings' share | their stage | its share | whole run per slider |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+awk -v sizes="$sizes" '
+    # Google Benchmark writes counters with SI prefixes: 5.4us, 730ns.
     function value(text,    number, unit) {
         number = text + 0
         unit = substr(text, length(number "") + 1)
-        if (unit ~ /^k/) return number * 1e3
-        if (unit ~ /^M/) return number * 1e6
         if (unit ~ /^ns/) return number * 1e-3
         if (unit ~ /^ms/) return number * 1e3
         return number
     }
-    / *_median / {
+    / *_min / {
         split($1, name, "/")
         key = name[1] SUBSEP name[2]
         time[key] = $2
         for (i = 1; i <= NF; i++) {
-            if ($i ~ /^peak_MB=/) { sub(/peak_MB=/, "", $i); peak[key] = value($i) }
             if ($i ~ /^per_slider=/) { sub(/per_slider=/, "", $i); slider[key] = value($i) }
         }
-        if (!(name[2] in seen)) { seen[name[2]] = 1; order[++count] = name[2] }
     }
     END {
+        count = split(sizes, order, ",")
         for (i = 1; i <= count; i++) {
             n = order[i]
             ideal = time["IdealFloor" SUBSEP n]; whole = time["WholeRun" SUBSEP n]
-            printf "| %d | %.1f ms | %.1f ms | %.1f ms | %.2f | %.2f us | %.0f MB | %.0f MB | %.2f |\n",
-                n, ideal, time["DesignFloor" SUBSEP n], whole, whole / ideal, slider["WholeRun" SUBSEP n],
-                peak["IdealFloor" SUBSEP n], peak["WholeRun" SUBSEP n],
-                peak["WholeRun" SUBSEP n] / peak["IdealFloor" SUBSEP n]
+            without = time["WholeRunWithoutWarnings" SUBSEP n]
+            stage = time["MergeAndWarn" SUBSEP n] - time["Merge" SUBSEP n]
+            printf "| %d | %.1f ms | %.1f ms | %.1f ms | %.2f | %.1f ms | %.0f%% | %.1f ms | %.0f%% | %.2f us |\n",
+                n, ideal, time["DesignFloor" SUBSEP n], whole, whole / ideal, without,
+                100 * (whole - without) / whole, stage, 100 * stage / whole, slider["WholeRun" SUBSEP n]
         }
     }' "$results"
 
