@@ -53,9 +53,112 @@ std::string why_not_loaded(const tinyxml2::XMLDocument& document, tinyxml2::XMLE
     return "line " + std::to_string(document.ErrorLineNum()) + ": " + parse_error_words(result);
 }
 
+// Whether the character reference at `at` ("&#...") reads, as the library
+// reads one, as the character 0. The library takes everything up to the next
+// ';' and reads it back to the '#' (or the 'x' of a hexadecimal one) as
+// digits, in these types, so that "&#;", "&#x;" and "&#1#0;" are 0 too; a
+// reference with any other character in it is kept as text.
+bool reads_as_nul(const char* at) {
+    if (at[2] == '\0') {
+        return false;
+    }
+    const bool hexadecimal = at[2] == 'x';
+    const char* end = std::strchr(at + (hexadecimal ? 3 : 2), ';');
+    if (end == nullptr) {
+        return false;
+    }
+    const char stop = hexadecimal ? 'x' : '#';
+    unsigned long value = 0;
+    unsigned multiplier = 1;
+    for (const char* digit = end - 1; *digit != stop; --digit) {
+        unsigned number = 0;
+        if (*digit >= '0' && *digit <= '9') {
+            number = static_cast<unsigned>(*digit - '0');
+        } else if (hexadecimal && *digit >= 'a' && *digit <= 'f') {
+            number = static_cast<unsigned>(*digit - 'a' + 10);
+        } else if (hexadecimal && *digit >= 'A' && *digit <= 'F') {
+            number = static_cast<unsigned>(*digit - 'A' + 10);
+        } else {
+            return false;
+        }
+        const unsigned scaled = multiplier * number;  // wraps, as the library's does
+        value += scaled;
+        multiplier *= hexadecimal ? 16U : 10U;
+    }
+    return value == 0;
+}
+
+bool holds_reference_to_nul(const char* text) {
+    for (const char* at = std::strstr(text, "&#"); at != nullptr; at = std::strstr(at + 1, "&#")) {
+        if (reads_as_nul(at)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The line of `node`'s text, or of its first attribute value, that holds a
+// reference to the character 0, or 0.
+int line_of_reference_to_nul(const tinyxml2::XMLNode& node) {
+    if (const tinyxml2::XMLText* text = node.ToText()) {
+        return !text->CData() && holds_reference_to_nul(text->Value()) ? text->GetLineNum() : 0;
+    }
+    if (const tinyxml2::XMLElement* element = node.ToElement()) {
+        for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute();
+             attribute != nullptr; attribute = attribute->Next()) {
+            if (holds_reference_to_nul(attribute->Value())) {
+                return attribute->GetLineNum();
+            }
+        }
+    }
+    return 0;
+}
+
+// The first line under `document` that holds a reference to the character
+// 0, or 0. `document` is read with its references left as they stand.
+int first_line_of_reference_to_nul(const tinyxml2::XMLDocument& document) {
+    const tinyxml2::XMLNode* node = document.FirstChild();
+    while (node != nullptr) {
+        if (const int line = line_of_reference_to_nul(*node)) {
+            return line;
+        }
+        // The next node in document order.
+        if (node->FirstChild() != nullptr) {
+            node = node->FirstChild();
+            continue;
+        }
+        while (node != nullptr && node->NextSibling() == nullptr) {
+            node = node->Parent();
+        }
+        node = node != nullptr ? node->NextSibling() : nullptr;
+    }
+    return 0;
+}
+
 // Appended to a file's text, and found again as the document's last node
 // only where the library read the text to its end.
 const char* const end_mark = "quorvel: the end of the file";
+
+// A reference to the character 0 ends, in the library's reading, the text
+// or value that holds it: written back, the rest of it would be lost. Only
+// a file with "&#" in it is read again, its references left as they stand.
+bool whole_texts(const std::string& text, std::string& reason) {
+    if (text.find("&#") == std::string::npos) {
+        return true;
+    }
+    tinyxml2::XMLDocument unprocessed(false, tinyxml2::PRESERVE_WHITESPACE);
+    if (unprocessed.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        return true;  // not to be: the library has just read this text
+    }
+    const int line = first_line_of_reference_to_nul(unprocessed);
+    if (line == 0) {
+        return true;
+    }
+    reason = "line " + std::to_string(line) +
+             ": a character reference to NUL (&#0;), after which the XML library reads nothing "
+             "of that text or value: the rest of it would be lost";
+    return false;
+}
 
 }  // namespace
 
@@ -92,7 +195,7 @@ bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, std::
             const tinyxml2::XMLNode* before = last->PreviousSibling();
             if (before == nullptr || before->ToText() == nullptr) {
                 document.DeleteNode(document.LastChild());
-                return true;
+                return whole_texts(text, reason);
             }
             // The file's text ends in text, which only the mark follows.
             reason = "line " + std::to_string(before->GetLineNum()) + ": " +

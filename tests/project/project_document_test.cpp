@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "project/project.h"
@@ -111,6 +112,56 @@ TEST_F(LoadProjectTest, LoadsNesting98DeepAndWhatRealFilesBeginWith) {
         EXPECT_NE(document.FirstChildElement(), nullptr);
     }
 }
+
+// A file to be written back, with character references in it: whether the
+// library's reading of one ends a text or value early, and on which line,
+// or the file loads.
+struct ReferenceCase {
+    const char* label;
+    const char* xml;
+    int refused_line;  // 0 where the file loads
+};
+
+void PrintTo(const ReferenceCase& value, std::ostream* out) { *out << value.label; }
+
+class LoadWholeDocumentTest : public test_support::ScratchFolderTest,
+                              public ::testing::WithParamInterface<ReferenceCase> {};
+
+TEST_P(LoadWholeDocumentTest, RefusesAReferenceThatEndsATextOrValueEarly) {
+    const std::string path = path_of("merged.osp");
+    write_file(path, GetParam().xml);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    std::string reason;
+    const bool loaded = load_whole_document(document, file, reason);
+    (void)std::fclose(file);
+    if (GetParam().refused_line == 0) {
+        EXPECT_TRUE(loaded) << reason;
+    } else {
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(reason, "line " + std::to_string(GetParam().refused_line) +
+                              ": a character reference to NUL (&#0;), after which the XML "
+                              "library reads nothing of that text or value: the rest of it "
+                              "would be lost");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    References, LoadWholeDocumentTest,
+    ::testing::Values(
+        ReferenceCase{"decimal_zero_in_a_text", "<a>\n<b>&#0;rest</b></a>", 2},
+        ReferenceCase{"hexadecimal_zero_in_a_value", "<a>\n\n<b c=\"x&#x0000;rest\"/></a>", 3},
+        // The library reads the digits back from the ';' to the '#' or 'x'.
+        ReferenceCase{"no_digits", "<a>&#;rest</a>", 1},
+        ReferenceCase{"no_hexadecimal_digits", "<a b='&#x;rest'/>", 1},
+        ReferenceCase{"a_zero_after_a_second_hash", "<a>&#1#0;rest</a>", 1},
+        ReferenceCase{"after_other_references", "<a>&amp;#0; &#48; &#x30; &#0;</a>", 1},
+        ReferenceCase{"other_characters", "<a b=\"&#48;&#x41;&#X0;\">&#x20;&#10;</a>", 0},
+        ReferenceCase{"not_a_number", "<a>&#0a; &#x0g; &#0</a>", 0},
+        ReferenceCase{"where_references_are_not_read",
+                      "<a><!-- &#0; --><![CDATA[&#0;]]><b>&amp;#0;</b></a>", 0}),
+    [](const ::testing::TestParamInfo<ReferenceCase>& info) { return info.param.label; });
 
 // find_outfit on one document: which set it yields, or what it prints.
 struct Lookup {
