@@ -32,7 +32,6 @@
 #include <string>
 #include <vector>
 
-#include "project/merge_reading.h"
 #include "project/project.h"
 
 namespace {
@@ -205,16 +204,10 @@ void merge_both(benchmark::State& state, bool with_warnings) {
         output.InsertEndChild(root);
         tinyxml2::XMLElement* set = output.NewElement("SliderSet");
         root->InsertEndChild(set);
-        OutfitReading reading_1;
-        OutfitReading reading_2;
-        reading_2.outfit = 1;
-        merge_slider_set(*outfit_of(inputs.first), output, *set, true,
-                         with_warnings ? &reading_1 : nullptr);
-        merge_slider_set(*outfit_of(inputs.second), output, *set, true,
-                         with_warnings ? &reading_2 : nullptr);
-        if (with_warnings) {
-            benchmark::DoNotOptimize(warnings_of_merge(reading_1, reading_2));
-        }
+        std::vector<std::string> warnings;
+        merge_outfits(*outfit_of(inputs.first), *outfit_of(inputs.second), output, *set, true,
+                      with_warnings ? &warnings : nullptr);
+        benchmark::DoNotOptimize(warnings);
     }
     report(state);
 }

@@ -609,16 +609,29 @@ std::vector<std::string> warnings_of_merge(OutfitReading& outfit_1, OutfitReadin
     return warnings;
 }
 
+void merge_outfits(const XMLElement& source_set_1, const XMLElement& source_set_2,
+                   tinyxml2::XMLDocument& output_document, XMLElement& output_set,
+                   bool output_generates_weights, std::vector<std::string>* warnings) {
+    OutfitReading reading_1;
+    OutfitReading reading_2;
+    reading_2.outfit = 1;
+    const bool read = warnings != nullptr;
+    merge_slider_set(source_set_1, output_document, output_set, output_generates_weights,
+                     read ? &reading_1 : nullptr);
+    merge_slider_set(source_set_2, output_document, output_set, output_generates_weights,
+                     read ? &reading_2 : nullptr);
+    if (read) {
+        *warnings = warnings_of_merge(reading_1, reading_2);
+    }
+}
+
 std::vector<std::string> merge_warnings(const XMLElement& source_set_1,
                                         const XMLElement& source_set_2) {
     tinyxml2::XMLDocument scratch(true, tinyxml2::PRESERVE_WHITESPACE);
     XMLElement* set = scratch.NewElement("SliderSet");
     scratch.InsertEndChild(set);
     const bool weighted = generates_weights(source_set_1) || generates_weights(source_set_2);
-    OutfitReading outfit_1;
-    OutfitReading outfit_2;
-    outfit_2.outfit = 1;
-    merge_slider_set(source_set_1, scratch, *set, weighted, &outfit_1);
-    merge_slider_set(source_set_2, scratch, *set, weighted, &outfit_2);
-    return warnings_of_merge(outfit_1, outfit_2);
+    std::vector<std::string> warnings;
+    merge_outfits(source_set_1, source_set_2, scratch, *set, weighted, &warnings);
+    return warnings;
 }

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "merge_reading.h"
 #include "project.h"
 #include "replace/replace_file.h"
 #include "save_document.h"
@@ -143,16 +142,7 @@ bool build_output_project(const tinyxml2::XMLElement& source_set_1,
     const bool weighted = generates_weights(source_set_1) || generates_weights(source_set_2);
     // What the warnings need is read in the merge's own pass over the
     // outfits, while it has each element in hand.
-    OutfitReading reading_1;
-    OutfitReading reading_2;
-    reading_2.outfit = 1;
-    merge_slider_set(source_set_1, document, *output_set, weighted,
-                     warnings != nullptr ? &reading_1 : nullptr);
-    merge_slider_set(source_set_2, document, *output_set, weighted,
-                     warnings != nullptr ? &reading_2 : nullptr);
-    if (warnings != nullptr) {
-        *warnings = warnings_of_merge(reading_1, reading_2);
-    }
+    merge_outfits(source_set_1, source_set_2, document, *output_set, weighted, warnings);
 
     // Each goes in front of the last, so the set begins DataFolder,
     // SourceFile, OutputPath, OutputFile.

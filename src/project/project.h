@@ -147,6 +147,15 @@ void merge_slider_set(const tinyxml2::XMLElement& source_set,
 // outfits; they are changed as the lines are worked out.
 std::vector<std::string> warnings_of_merge(OutfitReading& outfit_1, OutfitReading& outfit_2);
 
+// Merges `source_set_1`, then `source_set_2`, into `output_set` of
+// `output_document` (merge_slider_set, each with its own reading). Where
+// `warnings` is given, it gets the merge's warning lines (warnings_of_merge),
+// worked out from what the merge read.
+void merge_outfits(const tinyxml2::XMLElement& source_set_1,
+                   const tinyxml2::XMLElement& source_set_2, tinyxml2::XMLDocument& output_document,
+                   tinyxml2::XMLElement& output_set, bool output_generates_weights,
+                   std::vector<std::string>* warnings);
+
 // The warnings of the merge of `source_set_1` and `source_set_2`, merged
 // into a document of this function's own, which only reads the two sets.
 std::vector<std::string> merge_warnings(const tinyxml2::XMLElement& source_set_1,
