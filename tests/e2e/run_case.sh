@@ -10,9 +10,11 @@
 #   stdout      the expected standard output
 #   stderr      the expected standard error (optional; empty when absent)
 #   status      the expected exit status
-#   fixtures    names of files in tests/e2e/fixtures/, one per line, copied
-#               into the working folder first (optional): the inputs that
-#               many cases share, kept once
+#   fixtures    files (or folders) of tests/e2e/fixtures/ that the case
+#               shares with others, one per line (optional): "NAME" copies
+#               NAME into the working folder, "NAME as in/PATH" copies it
+#               there as PATH, and "NAME as out/PATH" expects it as the file
+#               PATH that the run writes, as a file of out/ would be
 #   in/         the working folder before the run, laid over the fixtures
 #               (optional)
 #   repo-files  files of the repository to copy into the working folder, one
@@ -24,7 +26,10 @@
 #   variants/   (optional) folders that each make a run of their own: a
 #               variant's `args`, `stdin`, `stdout`, `stderr`, `status` and
 #               `out/` replace the case's, its `in/` is laid over the case's
-#               (a folder of its own may stand where the case has a file)
+#               (a folder of its own may stand where the case has a file);
+#               a variant's `fixtures` come in after the case's in/, and
+#               where they name files as out/ they are the variant's out/
+#               with its own out/ folder
 #   umask       (optional) the file mode creation mask the tool runs under,
 #               in octal
 #   modes       (optional) lines "MODE PATH", MODE in octal: PATH is given
@@ -48,24 +53,24 @@
 # QUORVEL_BLESS=1 writes what the run gave back into the case instead of
 # comparing: its standard output, standard error, status and the files it
 # wrote, into the variant's own files where it has them or where its result
-# differs from a sibling's, else into the case's. A run that ended otherwise
-# than with status 0 or 1, or wrote anything but warning lines to standard
-# error (a crash, a sanitizer's report), is never blessed. A blessing run
-# says how many files it wrote and ends with status 3, never as a pass:
+# differs from a sibling's, else into the case's. A written file that a
+# fixture stood for keeps the fixture where it is that file, else takes its
+# place in out/ (the fixture's line goes). No run is blessed unless every
+# run of the case may be, by the rule of tests/lib.sh (blessable): status 0
+# or 1, nothing but warning lines on standard error, no crash's last words
+# that the case did not expect already, no temporary file left. A blessing
+# run says how many files it wrote and ends with status 3, never as a pass:
 # review the diff, run the cases again, then commit. Refused in CI and for a
 # Windows build.
 set -u
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
 tool=$1
 case_dir=$(cd "$2" && pwd)
-repo=$(cd "$(dirname "$0")/../.." && pwd)
-launcher=${QUORVEL_E2E_LAUNCHER:-}
+repo=$(cd "$tests_dir/.." && pwd)
 windows=${QUORVEL_E2E_WINDOWS:-0}
-bless=${QUORVEL_BLESS:-0}
-if [ "$bless" = 1 ] && { [ -n "${CI:-}" ] || [ "$windows" = 1 ] || [ -n "$launcher" ]; }; then
-    echo "QUORVEL_BLESS is for a developer's native build, not for CI, Windows or a launcher"
-    exit 2
-fi
+refuse_bless_in_ci
 if [ "$windows" = 1 ] && [ -f "$case_dir/not-on-windows" ]; then
     cat "$case_dir/not-on-windows"
     exit 77
@@ -83,11 +88,44 @@ if [ "$(id -u)" != 0 ] && [ -f "$case_dir/needs-root" ]; then
     exit 77
 fi
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-e2e.XXXXXX") || exit 2
-trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+make_scratch e2e
 
 to_crlf() {
     sed 's/$/\r/' "$1" >"$1.crlf" && mv "$1.crlf" "$1"
+}
+
+# fixtures_as OWNER KIND: the lines of OWNER's fixtures file that bring a
+# fixture in as KIND (in or out), as "SOURCE PATH" with a tab between them;
+# a line of a name alone brings that name in.
+fixtures_as() {
+    local line
+    [ -f "$1/fixtures" ] || return 0
+    while IFS= read -r line; do
+        [ -n "$line" ] || continue
+        case $line in
+            *" as $2/"*) printf '%s\t%s\n' "${line%% as "$2"/*}" "${line#* as "$2"/}" ;;
+            *" as "*) ;;
+            *) [ "$2" = in ] && printf '%s\t%s\n' "$line" "${line##*/}" ;;
+        esac
+    done <"$1/fixtures"
+}
+
+# lay_fixtures OWNER FOLDER: OWNER's fixtures that come in, into FOLDER.
+lay_fixtures() {
+    local source path
+    while IFS=$'\t' read -r source path; do
+        mkdir -p "$2/$(dirname "$path")"
+        rm -rf "${2:?}/$path"
+        cp -a "$repo/tests/e2e/fixtures/$source" "$2/$path"
+    done < <(fixtures_as "$1" in)
+}
+
+# has_own VARIANT KIND: whether VARIANT has its own KIND (for out, an out/
+# folder or fixtures as out/).
+has_own() {
+    [ -n "$1" ] || return 1
+    [ -e "$1/$2" ] && return 0
+    [ "$2" = out ] && [ -n "$(fixtures_as "$1" out)" ]
 }
 
 # own_or_case VARIANT NAME: the variant's file or folder NAME where it has
@@ -98,6 +136,26 @@ own_or_case() {
     else
         echo "$case_dir/$2"
     fi
+}
+
+# expected_out OWNER: a folder of the files that OWNER (the case or a
+# variant) expects the run to write, from its out/ and its fixtures as out/;
+# a folder that does not exist where OWNER expects nothing of its own.
+assembled=0
+expected_out() {
+    local owner=$1 folder source path
+    assembled=$((assembled + 1))
+    folder=$scratch/assembled/$assembled
+    if [ -d "$owner/out" ]; then
+        mkdir -p "$folder"
+        cp -a "$owner/out/." "$folder/"
+        rm -f "$folder/.keep"
+    fi
+    while IFS=$'\t' read -r source path; do
+        mkdir -p "$folder/$(dirname "$path")"
+        cp -a "$repo/tests/e2e/fixtures/$source" "$folder/$path"
+    done < <(fixtures_as "$owner" out)
+    echo "$folder"
 }
 
 # written_files BEFORE AFTER DESTINATION: copies into DESTINATION every file
@@ -130,12 +188,12 @@ same_tree() {
 # differs from it gets a file of its own. An empty standard error and an out/
 # without files are written as no file where that means the same.
 bless() {
-    local kind=$1 label variant shared=$case_dir/$1 actual destination
+    local kind=$1 label variant actual
     local -a sharing=()
     for label in "${labels[@]}"; do
         variant=${variant_of[$label]}
-        if [ -n "$variant" ] && [ -e "$variant/$kind" ]; then
-            bless_into "$kind" "$scratch/$label/actual/$kind" "$variant/$kind"
+        if has_own "$variant" "$kind"; then
+            bless_into "$kind" "$scratch/$label/actual/$kind" "$variant"
         else
             sharing+=("$label")
         fi
@@ -143,69 +201,96 @@ bless() {
     [ "${#sharing[@]}" -gt 0 ] || return 0
     local keep=
     for label in "${sharing[@]}"; do
-        same_result "$kind" "$scratch/$label/actual/$kind" "$shared" && keep=1
+        same_result "$kind" "$scratch/$label/actual/$kind" "$case_dir" && keep=1
     done
     if [ -z "$keep" ]; then
-        bless_into "$kind" "$scratch/${sharing[0]}/actual/$kind" "$shared"
+        bless_into "$kind" "$scratch/${sharing[0]}/actual/$kind" "$case_dir"
     fi
     for label in "${sharing[@]}"; do
         actual=$scratch/$label/actual/$kind
-        same_result "$kind" "$actual" "$shared" && continue
-        bless_into "$kind" "$actual" "${variant_of[$label]}/$kind"
+        same_result "$kind" "$actual" "$case_dir" && continue
+        bless_into "$kind" "$actual" "${variant_of[$label]}"
     done
 }
 
-# same_result KIND ACTUAL EXPECTED: whether ACTUAL is what EXPECTED (which
+# same_result KIND ACTUAL OWNER: whether ACTUAL is what OWNER's KIND (which
 # may not exist) stands for.
 same_result() {
     case $1 in
         out)
-            local expected=$3
+            local expected
+            expected=$(expected_out "$3")
             [ -d "$expected" ] || expected=$scratch/no-files
             same_tree "$2" "$expected" ;;
-        stderr) cmp -s "$2" "$([ -e "$3" ] && echo "$3" || echo /dev/null)" ;;
-        *) [ -e "$3" ] && cmp -s "$2" "$3" ;;
+        stderr) cmp -s "$2" "$([ -e "$3/stderr" ] && echo "$3/stderr" || echo /dev/null)" ;;
+        *) [ -e "$3/$1" ] && cmp -s "$2" "$3/$1" ;;
     esac
 }
 
-# bless_into KIND ACTUAL DESTINATION
+# drop_fixture_line OWNER LINE: LINE no longer in OWNER's fixtures file,
+# which goes where no line is left.
+drop_fixture_line() {
+    grep -vxF -- "$2" "$1/fixtures" >"$scratch/fixtures.new"
+    if [ -s "$scratch/fixtures.new" ]; then
+        cat "$scratch/fixtures.new" >"$1/fixtures"
+    else
+        rm -f "$1/fixtures"
+    fi
+    echo "blessed ${1#"$case_dir"/}/fixtures (no longer: $2)"
+    blessed=$((blessed + 1))
+}
+
+# bless_out ACTUAL OWNER: OWNER's out/ and fixtures as out/ made to stand
+# for the written files in ACTUAL.
+bless_out() {
+    local actual=$1 owner=$2 source path
+    rm -rf "$owner/out"
+    cp -a "$actual" "$owner/out"
+    while IFS=$'\t' read -r source path; do
+        if [ -f "$owner/out/$path" ] && [ ! -L "$owner/out/$path" ] &&
+            cmp -s "$owner/out/$path" "$repo/tests/e2e/fixtures/$source"; then
+            rm "$owner/out/$path"
+        else
+            drop_fixture_line "$owner" "$source as out/$path"
+        fi
+    done < <(fixtures_as "$owner" out)
+    find "$owner/out" -mindepth 1 -type d -empty -delete
+    if [ -z "$(ls -A "$owner/out")" ]; then
+        rmdir "$owner/out"
+        # A variant that expects no file where the case expects some.
+        [ -z "$(ls -A "$actual")" ] && [ -z "$(fixtures_as "$owner" out)" ] &&
+            mkdir "$owner/out" && touch "$owner/out/.keep"
+    fi
+}
+
+# bless_into KIND ACTUAL OWNER
 bless_into() {
-    local kind=$1 actual=$2 destination=$3
-    same_result "$kind" "$actual" "$destination" && return 0
-    rm -rf "$destination"
-    local shared=$case_dir/$kind
+    local kind=$1 actual=$2 owner=$3
+    same_result "$kind" "$actual" "$owner" && return 0
     local means_none=
     case $kind in
         out) [ -z "$(ls -A "$actual")" ] && means_none=1 ;;
         stderr) [ -s "$actual" ] || means_none=1 ;;
     esac
-    if [ -n "$means_none" ] && { [ "$destination" = "$shared" ] || same_result "$kind" "$actual" "$shared"; }; then
-        :
+    if [ -n "$means_none" ] && { [ "$owner" = "$case_dir" ] || same_result "$kind" "$actual" "$case_dir"; }; then
+        rm -rf "${owner:?}/$kind"
+        if [ "$kind" = out ]; then
+            local source path
+            while IFS=$'\t' read -r source path; do
+                drop_fixture_line "$owner" "$source as out/$path"
+            done < <(fixtures_as "$owner" out)
+        fi
     elif [ "$kind" = out ]; then
-        cp -a "$actual" "$destination"
-        # A variant that expects no file where the case expects some.
-        [ -n "$means_none" ] && touch "$destination/.keep"
+        bless_out "$actual" "$owner"
     else
-        cp "$actual" "$destination"
+        cp "$actual" "$owner/$kind"
     fi
-    echo "blessed ${destination#"$case_dir"/}"
+    if [ "$owner" = "$case_dir" ]; then
+        echo "blessed $kind"
+    else
+        echo "blessed ${owner#"$case_dir"/}/$kind"
+    fi
     blessed=$((blessed + 1))
-}
-
-# blessable LABEL: whether the run of LABEL ended as the tool ends, with
-# status 0 or 1 and nothing but warning lines on standard error.
-blessable() {
-    local label=$1 status
-    status=$(cat "$scratch/$label/status")
-    if [ "$status" != 0 ] && [ "$status" != 1 ]; then
-        echo "[$label] exit status $status: a run that crashed or was killed is not blessed"
-        return 1
-    fi
-    if grep -qv '^warning: ' "$scratch/$label/stderr"; then
-        echo "[$label] standard error holds more than warning lines; not blessed:"
-        grep -v '^warning: ' "$scratch/$label/stderr" | head -n 10
-        return 1
-    fi
 }
 
 failures=0
@@ -215,23 +300,21 @@ run_variant() {
     local label=$1 variant=$2
     local work=$scratch/$label/work before=$scratch/$label/before expected=$scratch/$label/expected
     mkdir -p "$work" "$expected/tree"
-    if [ -f "$case_dir/fixtures" ]; then
-        local fixture
-        while IFS= read -r fixture; do
-            [ -n "$fixture" ] && cp -a "$repo/tests/e2e/fixtures/$fixture" "$work/"
-        done <"$case_dir/fixtures"
-    fi
+    lay_fixtures "$case_dir" "$work"
     [ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$work/"
-    if [ -n "$variant" ] && [ -d "$variant/in" ]; then
-        local entry
-        for entry in "$variant/in"/* "$variant/in"/.[!.]*; do
-            [ -e "$entry" ] || [ -L "$entry" ] || continue
-            # A folder of the variant's in place of a file of the case's.
-            if [ -d "$entry" ] && [ ! -L "$entry" ] && [ ! -d "$work/${entry##*/}" ]; then
-                rm -f "$work/${entry##*/}"
-            fi
-        done
-        cp -a "$variant/in/." "$work/"
+    if [ -n "$variant" ]; then
+        lay_fixtures "$variant" "$work"
+        if [ -d "$variant/in" ]; then
+            local entry
+            for entry in "$variant/in"/* "$variant/in"/.[!.]*; do
+                [ -e "$entry" ] || [ -L "$entry" ] || continue
+                # A folder of the variant's in place of a file of the case's.
+                if [ -d "$entry" ] && [ ! -L "$entry" ] && [ ! -d "$work/${entry##*/}" ]; then
+                    rm -f "$work/${entry##*/}"
+                fi
+            done
+            cp -a "$variant/in/." "$work/"
+        fi
     fi
     if [ -f "$case_dir/repo-files" ]; then
         while IFS= read -r file; do
@@ -248,14 +331,16 @@ run_variant() {
             [ -e "$work/$path" ] && chmod "$mode" "$work/$path"
         done <"$case_dir/modes"
     fi
-    local out_dir
-    out_dir=$(own_or_case "$variant" out)
+    local out_dir out_owner=$case_dir
+    has_own "$variant" out && out_owner=$variant
+    out_dir=$(expected_out "$out_owner")
     if [ -d "$out_dir" ]; then
         local written
         while IFS= read -r -d '' written; do
+            mkdir -p "$expected/tree/$(dirname "$written")"
             cp -a "$out_dir/$written" "$expected/tree/$written"
             [ "$windows" = 1 ] && to_crlf "$expected/tree/$written"
-        done < <(cd "$out_dir" && find . -type f ! -name .keep -print0)
+        done < <(cd "$out_dir" && find . -type f -print0)
     fi
     local stdout_file status_file stderr_file
     stdout_file=$(own_or_case "$variant" stdout)
@@ -282,8 +367,7 @@ run_variant() {
     # Standard input through a descriptor of the runner's own, which shares
     # the tool's read position: what the tool leaves unread is read after it.
     exec 3<"$stdin_file"
-    # shellcheck disable=SC2086 # the launcher is a command with its options
-    (cd "$work" && umask "$mask" && exec $launcher "$tool" "${args[@]}") \
+    (cd "$work" && umask "$mask" && exec_tool "$tool" "${args[@]}") \
         <&3 3<&- >"$scratch/$label/stdout" 2>"$scratch/$label/stderr"
     local status=$?
     cat <&3 >"$scratch/$label/unread"
@@ -308,6 +392,11 @@ run_variant() {
         cp "$scratch/$label/stdout" "$scratch/$label/stderr" "$scratch/$label/status" \
             "$scratch/$label/actual/"
         written_files "$before" "$work" "$scratch/$label/actual/out"
+        if ! blessable "$status" "$scratch/$label/stdout" "$scratch/$label/stderr" "$stdout_file" \
+            "$work" "$before" >"$scratch/$label/why"; then
+            sed "s/^/[$label] /" "$scratch/$label/why"
+            ok=0
+        fi
     else
         if ! cmp -s "$expected/stdout" "$scratch/$label/stdout"; then
             echo "[$label] standard output differs:"
@@ -356,18 +445,15 @@ for label in "${labels[@]}"; do
     run_variant "$label" "${variant_of[$label]}"
 done
 if [ "$bless" = 1 ]; then
-    for label in "${labels[@]}"; do
-        blessable "$label" || failures=$((failures + 1))
-    done
-    blessed=0
     if [ "$failures" = 0 ]; then
         mkdir -p "$scratch/no-files"
         for kind in stdout stderr status out; do
             bless "$kind"
         done
+    else
+        echo "not blessed: a run of the case may not be blessed"
     fi
-    echo "blessed $blessed file(s); run the cases again without QUORVEL_BLESS to check them"
-    exit 3
+    end_blessing
 fi
 
 [ "$failures" = 0 ]
