@@ -121,10 +121,9 @@ expected_merge() {
     echo "$reference_case/out/$output"
 }
 
-# Lines that only a run ended by the terminate handler, or out of memory,
-# prints: the fault tests' goldens for these two runs hold them.
-crash_lines=("$(head -n 1 "$tests_dir/fault/expected/unexpected-error")"
-    "$(head -n 1 "$tests_dir/fault/expected/out-of-memory")")
+# What a run prints where it ends through std::terminate or out of memory:
+# a case expects these, or a run that says them is not blessed.
+crash_lines=("Unexpected error" "Out of memory")
 
 # blessable STATUS STDOUT STDERR EXPECTED_STDOUT FOLDER [BEFORE]: whether a
 # run may be blessed; where not, says why. Never a run that ended otherwise

@@ -7,21 +7,20 @@
 #   one_log_for_both_streams.sh TOOL
 # QUORVEL_E2E_LAUNCHER, when set, is put in front of TOOL.
 set -u
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
-tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-launcher=${QUORVEL_E2E_LAUNCHER:-}
-case_dir=$(cd "$(dirname "$0")/cases/warnings-of-each-kind" && pwd)
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-log.XXXXXX") || exit 2
-trap 'rm -rf "$scratch"' EXIT
+tool=$(absolute_path "$1")
+case_dir=$e2e_cases/warnings-of-each-kind
+make_scratch log
 cp -a "$case_dir/in/." "$scratch/"
 mapfile -t args <"$case_dir/args"
 
-# shellcheck disable=SC2086 # the launcher is a command with its options
-(cd "$scratch" && exec $launcher "$tool" "${args[@]}" <"$case_dir/stdin" >log 2>&1)
+(cd "$scratch" && exec_tool "$tool" "${args[@]}" <"$case_dir/stdin" >log 2>&1)
 status=$?
 [ "$status" = "$(cat "$case_dir/status")" ] || { echo "exit status $status"; exit 1; }
-if ! cmp -s <(cat "$case_dir/stdout" "$case_dir/stderr") <(tr -d '\r' <"$scratch/log"); then
+if ! cmp -s <(cat "$case_dir/stdout" "$case_dir/stderr") <(without_cr <"$scratch/log"); then
     echo "the log is not standard output, then standard error:"
-    diff <(cat "$case_dir/stdout" "$case_dir/stderr") <(tr -d '\r' <"$scratch/log") | head -n 20
+    diff <(cat "$case_dir/stdout" "$case_dir/stderr") <(without_cr <"$scratch/log") | head -n 20
     exit 1
 fi

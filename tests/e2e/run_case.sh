@@ -66,7 +66,7 @@ set -u
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
-tool=$1
+tool=$(absolute_path "$1")
 case_dir=$(cd "$2" && pwd)
 repo=$(cd "$tests_dir/.." && pwd)
 windows=${QUORVEL_E2E_WINDOWS:-0}
@@ -227,6 +227,15 @@ same_result() {
     esac
 }
 
+# in_case OWNER NAME: the path of OWNER's NAME in the case folder.
+in_case() {
+    if [ "$1" = "$case_dir" ]; then
+        echo "$2"
+    else
+        echo "${1#"$case_dir"/}/$2"
+    fi
+}
+
 # drop_fixture_line OWNER LINE: LINE no longer in OWNER's fixtures file,
 # which goes where no line is left.
 drop_fixture_line() {
@@ -236,7 +245,7 @@ drop_fixture_line() {
     else
         rm -f "$1/fixtures"
     fi
-    echo "blessed ${1#"$case_dir"/}/fixtures (no longer: $2)"
+    echo "blessed $(in_case "$1" fixtures) (no longer: $2)"
     blessed=$((blessed + 1))
 }
 
@@ -285,11 +294,7 @@ bless_into() {
     else
         cp "$actual" "$owner/$kind"
     fi
-    if [ "$owner" = "$case_dir" ]; then
-        echo "blessed $kind"
-    else
-        echo "blessed ${owner#"$case_dir"/}/$kind"
-    fi
+    echo "blessed $(in_case "$owner" "$kind")"
     blessed=$((blessed + 1))
 }
 

@@ -1,76 +1,90 @@
 #!/usr/bin/env bash
 # Makes the built tool meet failures for real and checks that each ends with
 # its messages and status, nothing on standard error, and every file on disk
-# as it was: a disk that fills half way through the save (through a link
-# too), a write, flush, sync, close, mode change or rename of the temporary
-# file that fails, a signal or std::terminate in the middle of the save,
-# memory that runs out, standard output that cannot be written, and standard
-# input that is closed or one endless word. Also checks the order in which the save opens, locks,
-# creates, writes, syncs, closes and renames, and that a folder that cannot
-# be synced does not fail a save.
+# as it was. The scenarios come in groups, each a test of its own:
 #
-#   run_faults.sh TOOL INJECTOR_LIBRARY
+#   disk               a disk that fills half way through the save (through a
+#                      link too, and over an input)
+#   injected-failures  a write, flush, sync, close, mode change or rename of
+#                      the temporary file that fails; a folder that cannot be
+#                      synced, which does not fail a save; the order in which
+#                      the save opens, locks, creates, writes, syncs, closes
+#                      and renames
+#   signals            a signal or std::terminate in the middle of the save
+#   memory             memory that runs out
+#   standard-streams   standard output that cannot be written, and standard
+#                      input that is closed or one endless word
 #
-# What a run says after the question is compared with a file of
-# tests/fault/expected/, as the end-to-end cases compare theirs; with
-# QUORVEL_BLESS=1 the files are written from what the runs say instead, and
-# the script ends with status 3 (never a pass) after saying how many it
-# wrote.
+#   run_faults.sh TOOL INJECTOR_LIBRARY [GROUP...]
+#
+# Without a GROUP, every group runs. A group whose every scenario cannot run
+# here ends with status 77 (skipped). What a run says after the question is
+# compared with a file of tests/fault/expected/, as the end-to-end cases
+# compare theirs; with QUORVEL_BLESS=1 the files are written from what the
+# runs say instead, where the run may be blessed by the rule of tests/lib.sh
+# (blessable), and the script ends with status 3 (never a pass) after saying
+# how many it wrote.
 set -u
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
-tool=$1
-injector=$2
-expected_dir=$(cd "$(dirname "$0")/expected" && pwd)
-bless=${QUORVEL_BLESS:-0}
-if [ "$bless" = 1 ] && [ -n "${CI:-}" ]; then
-    echo "QUORVEL_BLESS is for a developer's build, not for CI"
-    exit 2
-fi
-blessed=0
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-faults.XXXXXX") || exit 2
-cleanup() {
-    mountpoint -q "$scratch/small-disk" 2>/dev/null && umount "$scratch/small-disk"
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+tool=$(absolute_path "$1")
+injector=$(absolute_path "$2")
+shift 2
+groups=("$@")
+[ "${#groups[@]}" -gt 0 ] || groups=(disk injected-failures signals memory standard-streams)
+expected_dir=$tests_dir/fault/expected
+refuse_bless_in_ci
+make_scratch faults
+# shellcheck disable=SC2016 # expanded at exit
+at_exit 'mountpoint -q "$scratch/small-disk" 2>/dev/null && umount "$scratch/small-disk"'
 
 failures=0
 fail() {
     echo "FAIL [$label]: $*"
     failures=$((failures + 1))
 }
+scenarios=0
+skipped=0
+# skip WHY: the scenario cannot run here.
+skip() {
+    echo "skipped [$label]: $*"
+    skipped=$((skipped + 1))
+}
 
 # run_in FOLDER OUTPUT_FILE [COMMAND PREFIX...]: runs the tool in FOLDER on
-# one.osp and two.osp, answering yes; sets $stdout, $stderr and $status.
+# the two inputs, answering yes; sets $stdout, $stderr, $status, $ran_in and
+# $ran_output.
 run_in() {
-    local folder=$1 output=$2
+    local folder=$1
+    ran_output=$2
+    arguments_for "$2"
     shift 2
-    (cd "$folder" && exec "$@" "$tool" one.osp One two.osp Two mesh.nif "$output" Data \
-        'meshes\out' out Merged <"$scratch/yes") >"$scratch/stdout" 2>"$scratch/stderr"
+    (cd "$folder" && exec "$@" "$tool" "${arguments[@]}" <"$scratch/yes") \
+        >"$scratch/stdout" 2>"$scratch/stderr"
     status=$?
     stdout=$(cat "$scratch/stdout")
     stderr=$(cat "$scratch/stderr")
+    ran_in=$folder
 }
 
 # said: what the last run printed after the question.
 said() {
-    printf '%s\n' "$stdout" | sed '1,/^Output file /d'
+    local prompt
+    prompt=$(expected_prompt "$ran_output" | sed 's/[][\.*^$/]/\\&/g')
+    printf '%s\n' "$stdout" | sed "1,/^$prompt\$/d"
 }
 
 # expect_said NAME: what the run said after the question is
 # tests/fault/expected/NAME (or becomes it, when blessing).
 expect_said() {
-    local expected=$expected_dir/$1
-    if [ "$bless" = 1 ]; then
-        if [ "$status" != 0 ] && [ "$status" != 1 ]; then
-            fail "exit status $status: not blessed"
-        elif ! cmp -s <(said) "$expected"; then
-            said >"$expected"
-            echo "blessed tests/fault/expected/$1"
-            blessed=$((blessed + 1))
-        fi
-    elif ! cmp -s <(said) "$expected"; then
-        fail "it said '$(said | tr '\n' '|')', expected '$(tr '\n' '|' <"$expected" 2>/dev/null)'"
+    said >"$scratch/said"
+    local why
+    why=$(expect_golden "$expected_dir/$1" "$scratch/said" "$status" "$scratch/stdout" \
+        "$scratch/stderr" "$ran_in" "$scratch/snapshot") || { fail "$why"; return; }
+    if [ -n "$why" ]; then
+        echo "$why"
+        blessed=$((blessed + 1))
     fi
 }
 
@@ -92,9 +106,12 @@ snapshot() {
 pristine=$scratch/pristine
 mkdir -p "$pristine"
 echo yes >"$scratch/yes"
-generate=$(dirname "$0")/../../scripts/generate-project.sh
-"$generate" --outfit One --sliders 2000 --folder One >"$pristine/one.osp"
-"$generate" --outfit Two --sliders 2000 --folder Two --names Other >"$pristine/two.osp"
+generate=$tests_dir/../scripts/generate-project.sh
+arguments_for merged.osp
+"$generate" --outfit "${arguments[1]}" --sliders 2000 --folder One >"$pristine/${arguments[0]}"
+"$generate" --outfit "${arguments[3]}" --sliders 2000 --folder Two --names Other \
+    >"$pristine/${arguments[2]}"
+first_input=${arguments[0]}
 printf '<SliderSetInfo version="1">\n    <!-- the previous merge -->\n</SliderSetInfo>\n' >"$pristine/merged.osp"
 chmod 640 "$pristine/merged.osp"
 
@@ -102,206 +119,169 @@ chmod 640 "$pristine/merged.osp"
 work=$scratch/work
 start() {
     label=$1
+    scenarios=$((scenarios + 1))
     rm -rf "$work"
     cp -a "$pristine" "$work"
     snapshot "$work"
+    ran_in=$work
+    ran_output=merged.osp
 }
-
-start "disk fills half way (file size limit)"
-# Bash counts the limit in KiB; the merged project is about 1.5 MB.
-run_in "$work" merged.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
-expect_failed_save "$work" file-too-large
-
-start "disk fills half way while replacing an input"
-run_in "$work" one.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
-expect_failed_save "$work" file-too-large
-
-# The link's target is the file replaced: written directly, it would be
-# emptied by the failure.
-start "disk fills half way through a link"
-mkdir "$work/real"
-mv "$work/merged.osp" "$work/real/merged.osp"
-ln -s real/merged.osp "$work/link.osp"
-snapshot "$work"
-run_in "$work" link.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
-expect_failed_save "$work" file-too-large
-[ -L "$work/link.osp" ] || fail "the link is no longer a link"
-
-start "disk fills half way (small tmpfs)"
-mkdir -p "$scratch/small-disk"
-if mount -t tmpfs -o size=2m tmpfs "$scratch/small-disk" 2>/dev/null; then
-    cp "$work/one.osp" "$work/two.osp" "$work/merged.osp" "$scratch/small-disk/"
-    snapshot "$scratch/small-disk"
-    run_in "$scratch/small-disk" merged.osp
-    expect_failed_save "$scratch/small-disk" no-space-left
-    umount "$scratch/small-disk"
-else
-    echo "skipped [$label]: mounting is not allowed here"
-fi
 
 # The command prefix that preloads the injector; the injector's own
 # VARIABLE=VALUE settings follow it.
 preload=(env LD_PRELOAD="$injector"
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 
-# Each operation of the save fails on the temporary file alone, once over an
-# old output file and once where there is none.
-for operation in fwrite fflush fsync fclose fchmod rename; do
-    for over in "an old file" "a new file"; do
-        start "$operation of the temporary file fails, saving over $over"
-        [ "$over" = "a new file" ] && rm "$work/merged.osp" && snapshot "$work"
-        run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL="$operation" \
-            QUORVEL_PATH='merged.osp.*.tmp'
-        expect_failed_save "$work" "$operation-fails"
-    done
-done
+group_disk() {
+    start "disk fills half way (file size limit)"
+    # Bash counts the limit in KiB; the merged project is about 1.5 MB.
+    run_in "$work" merged.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
+    expect_failed_save "$work" file-too-large
 
-# A signal that ends the process half way through the writing: the
-# temporary file goes, the old file stays, and the process ends by the
-# signal, with nothing said after the question.
-for signal in INT TERM HUP; do
-    start "SIG$signal during the save"
-    number=$(kill -l "$signal")
-    # The shell's own words on a process that a signal ended go nowhere.
-    { run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fwrite QUORVEL_SIGNAL="$number" \
-        QUORVEL_PATH='merged.osp.*.tmp'; } 2>/dev/null
-    [ "$status" = $((128 + number)) ] || fail "exit status $status, expected $((128 + number))"
-    [ -z "$(said)" ] || fail "it said '$(said)'"
-    [ -z "$stderr" ] || fail "standard error: $stderr"
-    diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed: $(diff -r "$scratch/snapshot" "$work" | head -n 5)"
-done
+    start "disk fills half way while replacing an input"
+    run_in "$work" "$first_input" bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
+    expect_failed_save "$work" file-too-large
 
-# A fault of the program's own that ends it through std::terminate, with no
-# allocation failed: the run says so as such, not as a lack of memory, and
-# ends with status 1; the old file stays (the temporary file, which no
-# unwinding removes, may stay beside it).
-start "the program ends through std::terminate during the save"
-run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fwrite QUORVEL_TERMINATE=1 \
-    QUORVEL_PATH='merged.osp.*.tmp'
-[ "$status" = 1 ] || fail "exit status $status, expected 1"
-expect_said unexpected-error
-[ -z "$stderr" ] || fail "standard error: $stderr"
-cmp -s "$work/merged.osp" "$pristine/merged.osp" || fail "the old file changed"
-
-start "the folder refuses to be synced after the rename"
-run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fsync QUORVEL_PATH="$work"
-[ "$status" = 0 ] || fail "exit status $status, expected 0"
-expect_said success
-[ -z "$stderr" ] || fail "standard error: $stderr"
-cmp -s "$work/merged.osp" "$pristine/merged.osp" && fail "the old file was not replaced"
-
-# The output is opened once, and locked: the existing project is read
-# through that open, never opened again by its path, and only asked whether
-# it may be written; the new file is created anew in the folder the open
-# reached, private, and has the old one's owner and mode before its first
-# byte; it is on the disk before it takes the old one's place, and the
-# rename is on the disk before the run says Success.
-start "the save opens, locks, creates, writes, syncs and renames, then syncs the folder"
-run_in "$work" merged.osp "${preload[@]}" QUORVEL_TRACE="$scratch/trace"
-sed -E 's/\.[0-9a-f]{16}\.tmp/.X.tmp/g' "$scratch/trace" |
-    grep -F -e merged.osp -e "$work" | sed "s|$work|FOLDER|g" | uniq >"$scratch/saved"
-printf '%s\n' "open merged.osp" "open FOLDER" "flock merged.osp" "faccessat merged.osp" \
-    "open merged.osp.X.tmp creat 600 excl" "fchown merged.osp.X.tmp" "fchmod merged.osp.X.tmp 640" \
-    "fdopen merged.osp.X.tmp" "fwrite merged.osp.X.tmp" "fflush merged.osp.X.tmp" \
-    "fsync merged.osp.X.tmp" "fclose merged.osp.X.tmp" "rename merged.osp.X.tmp merged.osp" \
-    "fsync FOLDER" >"$scratch/expected"
-diff "$scratch/expected" "$scratch/saved" >/dev/null ||
-    fail "the save's file operations differ: $(diff "$scratch/expected" "$scratch/saved")"
-[ "$status" = 0 ] || fail "exit status $status"
-[ "$(stat -c %a "$work/merged.osp")" = 640 ] || fail "the mode became $(stat -c %a "$work/merged.osp")"
-
-start "the same save without a fault succeeds"
-run_in "$work" merged.osp
-[ "$status" = 0 ] || fail "exit status $status, expected 0"
-expect_said success
-[ -z "$stderr" ] || fail "standard error: $stderr"
-[ "$(grep -c '<Slider ' "$work/merged.osp")" = 4000 ] || fail "the merged project lacks sliders"
-[ -z "$(find "$work" -name '*.tmp')" ] || fail "a temporary file was left behind"
-
-# Memory runs out: a project too large to load under an address-space limit,
-# and a limit so low that the allocator cannot start. AddressSanitizer
-# reserves more address space than any such limit allows: not under it.
-for limit in 60000 20000; do
-    start "memory runs out under an address-space limit of $limit KiB"
-    if ldd "$tool" 2>/dev/null | grep -q libasan; then
-        echo "skipped [$label]: AddressSanitizer cannot run under an address-space limit"
-        continue
-    fi
-    # A file of 100 MB that takes no room on the disk: the library asks for
-    # memory for all of it before it reads a byte.
-    rm "$work/one.osp"
-    truncate -s 100M "$work/one.osp"
+    # The link's target is the file replaced: written directly, it would be
+    # emptied by the failure.
+    start "disk fills half way through a link"
+    mkdir "$work/real"
+    mv "$work/merged.osp" "$work/real/merged.osp"
+    ln -s real/merged.osp "$work/link.osp"
     snapshot "$work"
-    # shellcheck disable=SC2016 # expanded by the inner shell
-    run_in "$work" merged.osp bash -c 'ulimit -v "$0"; exec "$@"' "$limit"
-    [ "$status" = 1 ] || fail "exit status $status, expected 1"
-    expect_said out-of-memory
-    [ -z "$stderr" ] || fail "standard error: $stderr"
-    diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
-done
+    run_in "$work" link.osp bash -c 'trap "" XFSZ; ulimit -f 512; exec "$@"' limit
+    expect_failed_save "$work" file-too-large
+    [ -L "$work/link.osp" ] || fail "the link is no longer a link"
 
-# Standard output that cannot be written: the prompt cannot be shown, so the
-# answer is not read and nothing is written.
-start "standard output on a full disk"
-if [ -c /dev/full ]; then
-    printf 'yes\n' >"$scratch/answer"
-    exec 3<"$scratch/answer"
-    (cd "$work" && "$tool" one.osp One two.osp Two mesh.nif merged.osp Data 'meshes\out' out \
-        Merged) <&3 >/dev/full 2>"$scratch/stderr"
-    status=$?
-    unread=$(cat <&3)
-    exec 3<&-
-    [ "$status" = 1 ] || fail "exit status $status, expected 1"
-    [ "$unread" = yes ] || fail "the answer was read"
-    [ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
-    diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
-else
-    echo "skipped [$label]: no /dev/full here"
-fi
-
-# What the version and the help print is lost on a full disk too: status 1.
-for option in --version --help; do
-    start "$option with standard output on a full disk"
-    if [ -c /dev/full ]; then
-        "$tool" "$option" >/dev/full 2>"$scratch/stderr"
-        status=$?
-        [ "$status" = 1 ] || fail "exit status $status, expected 1"
-        [ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
+    start "disk fills half way (small tmpfs)"
+    mkdir -p "$scratch/small-disk"
+    if mount -t tmpfs -o size=2m tmpfs "$scratch/small-disk" 2>/dev/null; then
+        cp "$work"/*.osp "$scratch/small-disk/"
+        snapshot "$scratch/small-disk"
+        run_in "$scratch/small-disk" merged.osp
+        expect_failed_save "$scratch/small-disk" no-space-left
+        umount "$scratch/small-disk"
     else
-        echo "skipped [$label]: no /dev/full here"
+        skip "mounting is not allowed here"
     fi
-done
+}
 
-# The reader of standard output goes away after the prompt: the merge is
-# written, and the lost last line makes the status 1.
-start "standard output closed after the prompt"
-coproc TOOL { cd "$work" && exec "$tool" one.osp One two.osp Two mesh.nif merged.osp Data \
-    'meshes\out' out Merged 2>"$scratch/stderr"; }
-# shellcheck disable=SC2153 # set by coproc
-tool_pid=$TOOL_PID
-to_tool=${TOOL[1]}
-while IFS= read -r -t 20 line <&"${TOOL[0]}"; do
-    [[ $line == "Output file "* ]] && break
-done
-eval "exec ${TOOL[0]}<&-"
-echo yes >&"$to_tool"
-wait "$tool_pid"
-status=$?
-[ "$status" = 1 ] || fail "exit status $status, expected 1"
-[ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
-[ "$(grep -c '<Slider ' "$work/merged.osp")" = 4000 ] || fail "the merged project was not written"
+group_injected_failures() {
+    # Each operation of the save fails on the temporary file alone, once over
+    # an old output file and once where there is none.
+    local operation over
+    for operation in fwrite fflush fsync fclose fchmod rename; do
+        for over in "an old file" "a new file"; do
+            start "$operation of the temporary file fails, saving over $over"
+            [ "$over" = "a new file" ] && rm "$work/merged.osp" && snapshot "$work"
+            run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL="$operation" \
+                QUORVEL_PATH='merged.osp.*.tmp'
+            expect_failed_save "$work" "$operation-fails"
+        done
+    done
 
-# answer_with LABEL COMMAND...: standard input comes from COMMAND, or is closed
-# when COMMAND is "closed"; the run must decline.
+    start "the folder refuses to be synced after the rename"
+    run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fsync QUORVEL_PATH="$work"
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    expect_said success
+    [ -z "$stderr" ] || fail "standard error: $stderr"
+    cmp -s "$work/merged.osp" "$pristine/merged.osp" && fail "the old file was not replaced"
+
+    # The output is opened once, and locked: the existing project is read
+    # through that open, never opened again by its path, and only asked
+    # whether it may be written; the new file is created anew in the folder
+    # the open reached, private, and has the old one's owner and mode before
+    # its first byte; it is on the disk before it takes the old one's place,
+    # and the rename is on the disk before the run says Success.
+    start "the save opens, locks, creates, writes, syncs and renames, then syncs the folder"
+    run_in "$work" merged.osp "${preload[@]}" QUORVEL_TRACE="$scratch/trace"
+    sed -E 's/\.[0-9a-f]{16}\.tmp/.X.tmp/g' "$scratch/trace" |
+        grep -F -e merged.osp -e "$work" | sed "s|$work|FOLDER|g" | uniq >"$scratch/saved"
+    printf '%s\n' "open merged.osp" "open FOLDER" "flock merged.osp" "faccessat merged.osp" \
+        "open merged.osp.X.tmp creat 600 excl" "fchown merged.osp.X.tmp" "fchmod merged.osp.X.tmp 640" \
+        "fdopen merged.osp.X.tmp" "fwrite merged.osp.X.tmp" "fflush merged.osp.X.tmp" \
+        "fsync merged.osp.X.tmp" "fclose merged.osp.X.tmp" "rename merged.osp.X.tmp merged.osp" \
+        "fsync FOLDER" >"$scratch/expected"
+    diff "$scratch/expected" "$scratch/saved" >/dev/null ||
+        fail "the save's file operations differ: $(diff "$scratch/expected" "$scratch/saved")"
+    [ "$status" = 0 ] || fail "exit status $status"
+    [ "$(stat -c %a "$work/merged.osp")" = 640 ] || fail "the mode became $(stat -c %a "$work/merged.osp")"
+
+    start "the same save without a fault succeeds"
+    run_in "$work" merged.osp
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    expect_said success
+    [ -z "$stderr" ] || fail "standard error: $stderr"
+    [ "$(grep -c '<Slider ' "$work/merged.osp")" = 4000 ] || fail "the merged project lacks sliders"
+    [ -z "$(find "$work" -name '*.tmp')" ] || fail "a temporary file was left behind"
+}
+
+group_signals() {
+    # A signal that ends the process half way through the writing: the
+    # temporary file goes, the old file stays, and the process ends by the
+    # signal, with nothing said after the question.
+    local signal number
+    for signal in INT TERM HUP; do
+        start "SIG$signal during the save"
+        number=$(kill -l "$signal")
+        # The shell's own words on a process that a signal ended go nowhere.
+        { run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fwrite QUORVEL_SIGNAL="$number" \
+            QUORVEL_PATH='merged.osp.*.tmp'; } 2>/dev/null
+        [ "$status" = $((128 + number)) ] || fail "exit status $status, expected $((128 + number))"
+        [ -z "$(said)" ] || fail "it said '$(said)'"
+        [ -z "$stderr" ] || fail "standard error: $stderr"
+        diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed: $(diff -r "$scratch/snapshot" "$work" | head -n 5)"
+    done
+
+    # A fault of the program's own that ends it through std::terminate, with
+    # no allocation failed: the run says so as such, not as a lack of memory,
+    # and ends with status 1; the old file stays (the temporary file, which no
+    # unwinding removes, may stay beside it).
+    start "the program ends through std::terminate during the save"
+    run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fwrite QUORVEL_TERMINATE=1 \
+        QUORVEL_PATH='merged.osp.*.tmp'
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    expect_said unexpected-error
+    [ -z "$stderr" ] || fail "standard error: $stderr"
+    cmp -s "$work/merged.osp" "$pristine/merged.osp" || fail "the old file changed"
+}
+
+group_memory() {
+    # Memory runs out: a project too large to load under an address-space
+    # limit, and a limit so low that the allocator cannot start.
+    # AddressSanitizer reserves more address space than any such limit
+    # allows: not under it.
+    local limit
+    for limit in 60000 20000; do
+        start "memory runs out under an address-space limit of $limit KiB"
+        if ldd "$tool" 2>/dev/null | grep -q libasan; then
+            skip "AddressSanitizer cannot run under an address-space limit"
+            continue
+        fi
+        # A file of 100 MB that takes no room on the disk: the library asks
+        # for memory for all of it before it reads a byte.
+        rm "$work/$first_input"
+        truncate -s 100M "$work/$first_input"
+        snapshot "$work"
+        # shellcheck disable=SC2016 # expanded by the inner shell
+        run_in "$work" merged.osp bash -c 'ulimit -v "$0"; exec "$@"' "$limit"
+        [ "$status" = 1 ] || fail "exit status $status, expected 1"
+        expect_said out-of-memory
+        [ -z "$stderr" ] || fail "standard error: $stderr"
+        diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
+    done
+}
+
+# answer_with LABEL COMMAND...: standard input comes from COMMAND, or is
+# closed when COMMAND is "closed"; the run must decline.
 answer_with() {
     start "$1"
     shift
+    arguments_for merged.osp
     if [ "$1" = closed ]; then
-        (cd "$work" && timeout 20 "$tool" one.osp One two.osp Two mesh.nif merged.osp Data \
-            'meshes\out' out Merged <&-) >"$scratch/stdout" 2>"$scratch/stderr"
+        (cd "$work" && timeout 20 "$tool" "${arguments[@]}" <&-) >"$scratch/stdout" 2>"$scratch/stderr"
     else
-        (cd "$work" && "$@" | timeout 20 "$tool" one.osp One two.osp Two mesh.nif merged.osp \
-            Data 'meshes\out' out Merged) >"$scratch/stdout" 2>"$scratch/stderr"
+        (cd "$work" && "$@" | timeout 20 "$tool" "${arguments[@]}") >"$scratch/stdout" 2>"$scratch/stderr"
     fi
     status=$?
     stdout=$(cat "$scratch/stdout")
@@ -310,13 +290,81 @@ answer_with() {
     [ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
     diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
 }
-answer_with "standard input closed" closed
-answer_with "standard input at its end" true
-answer_with "one endless word without white space" bash -c 'yes 2>/dev/null | tr -d "\n"'
-answer_with "an endless word that begins with yes" bash -c 'printf yes; yes 2>/dev/null | tr -d "\n"'
 
-if [ "$bless" = 1 ]; then
-    echo "blessed $blessed file(s); run the tests again without QUORVEL_BLESS to check them"
-    exit 3
+group_standard_streams() {
+    arguments_for merged.osp
+    # Standard output that cannot be written: the prompt cannot be shown, so
+    # the answer is not read and nothing is written.
+    start "standard output on a full disk"
+    if [ -c /dev/full ]; then
+        printf 'yes\n' >"$scratch/answer"
+        exec 3<"$scratch/answer"
+        (cd "$work" && "$tool" "${arguments[@]}") <&3 >/dev/full 2>"$scratch/stderr"
+        status=$?
+        local unread
+        unread=$(cat <&3)
+        exec 3<&-
+        [ "$status" = 1 ] || fail "exit status $status, expected 1"
+        [ "$unread" = yes ] || fail "the answer was read"
+        [ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
+        diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
+    else
+        skip "no /dev/full here"
+    fi
+
+    # What the version and the help print is lost on a full disk too:
+    # status 1.
+    local option
+    for option in --version --help; do
+        start "$option with standard output on a full disk"
+        if [ -c /dev/full ]; then
+            "$tool" "$option" >/dev/full 2>"$scratch/stderr"
+            status=$?
+            [ "$status" = 1 ] || fail "exit status $status, expected 1"
+            [ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
+        else
+            skip "no /dev/full here"
+        fi
+    done
+
+    # The reader of standard output goes away after the prompt: the merge is
+    # written, and the lost last line makes the status 1.
+    start "standard output closed after the prompt"
+    coproc TOOL { cd "$work" && exec "$tool" "${arguments[@]}" 2>"$scratch/stderr"; }
+    # shellcheck disable=SC2153 # set by coproc
+    local tool_pid=$TOOL_PID to_tool=${TOOL[1]} line prompt
+    prompt=$(expected_prompt)
+    while IFS= read -r -t 20 line <&"${TOOL[0]}"; do
+        [ "$line" = "$prompt" ] && break
+    done
+    eval "exec ${TOOL[0]}<&-"
+    echo yes >&"$to_tool"
+    wait "$tool_pid"
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    [ -s "$scratch/stderr" ] && fail "standard error: $(head -c 200 "$scratch/stderr")"
+    [ "$(grep -c '<Slider ' "$work/merged.osp")" = 4000 ] || fail "the merged project was not written"
+
+    answer_with "standard input closed" closed
+    answer_with "standard input at its end" true
+    answer_with "one endless word without white space" bash -c 'yes 2>/dev/null | tr -d "\n"'
+    answer_with "an endless word that begins with yes" bash -c 'printf yes; yes 2>/dev/null | tr -d "\n"'
+}
+
+for group in "${groups[@]}"; do
+    case $group in
+        disk) group_disk ;;
+        injected-failures) group_injected_failures ;;
+        signals) group_signals ;;
+        memory) group_memory ;;
+        standard-streams) group_standard_streams ;;
+        *) echo "no group $group"; exit 2 ;;
+    esac
+done
+
+end_blessing
+if [ "$failures" = 0 ] && [ "$scenarios" -gt 0 ] && [ "$skipped" = "$scenarios" ]; then
+    echo "no scenario of ${groups[*]} can run here"
+    exit 77
 fi
 [ "$failures" = 0 ]

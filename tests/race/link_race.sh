@@ -10,27 +10,25 @@
 #
 #   link_race.sh TOOL [RUNS]
 set -u
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
-tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+tool=$(absolute_path "$1")
 runs=${2:-300}
-fixtures=$(cd "$(dirname "$0")/../e2e/fixtures" && pwd)
 if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
     echo "needs root and setpriv (util-linux), to race as another user against root"
     exit 77
 fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-race.XXXXXX") || exit 2
+make_scratch race
 attacker=
-cleanup() {
-    [ -n "$attacker" ] && kill "$attacker" 2>/dev/null && wait "$attacker" 2>/dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+# shellcheck disable=SC2016 # expanded at exit
+at_exit '[ -n "$attacker" ] && kill "$attacker" 2>/dev/null && wait "$attacker" 2>/dev/null'
 chmod 755 "$scratch"
 shared=$scratch/shared
 guarded=$scratch/guarded
 mkdir -m 1777 "$shared"
 mkdir -m 700 "$guarded"
-cp "$fixtures/osp1.osp" "$fixtures/osp2.osp" "$scratch/"
+copy_inputs "$scratch"
 chmod 644 "$scratch"/*.osp
 printf '<SliderSetInfo version="1">\n    <SliderSet name="Hers"/>\n</SliderSetInfo>\n' >"$scratch/hers.osp"
 chmod 644 "$scratch/hers.osp"
@@ -61,8 +59,8 @@ race() {
     attacker=$!
     local run
     for run in $(seq "$runs"); do
-        (cd "$scratch" && echo yes | "$tool" osp1.osp "Outfit One" osp2.osp "Outfit Two" merged.nif \
-            "$shared/out.osp" MergedData 'meshes\merged' merged "Root $run") >/dev/null 2>&1
+        arguments_for "$shared/out.osp" "Root $run"
+        (cd "$scratch" && echo yes | "$tool" "${arguments[@]}") >/dev/null 2>&1
         # A file of root's at the name would keep nobody from flipping it
         # (the sticky bit): it goes, and the race goes on.
         [ -O "$shared/out.osp" ] && rm -f "$shared/out.osp"

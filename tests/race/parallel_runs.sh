@@ -3,17 +3,21 @@
 # loses what another wrote: ten runs at once into an existing collection and
 # ten into a file not yet made each add an outfit of their own, and every
 # outfit is in the file at the end. A run that finds the file held by
-# another says so once, and goes on when it is free.
+# another says so once (what it says after the question is
+# tests/race/expected/waited-for-the-lock, blessed as the fault tests'
+# messages are), and goes on when it is free.
 #
 #   parallel_runs.sh TOOL
+# QUORVEL_E2E_LAUNCHER, when set, is put in front of TOOL; the runs that
+# wait for a lock this script holds then do not run.
 set -u
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
-tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-launcher=${QUORVEL_E2E_LAUNCHER:-}
-fixtures=$(cd "$(dirname "$0")/../e2e/fixtures" && pwd)
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-parallel.XXXXXX") || exit 2
-trap 'rm -rf "$scratch"' EXIT
-cp "$fixtures/osp1.osp" "$fixtures/osp2.osp" "$scratch/"
+tool=$(absolute_path "$1")
+refuse_bless_in_ci
+make_scratch parallel
+copy_inputs "$scratch"
 cd "$scratch" || exit 2
 
 failures=0
@@ -24,9 +28,8 @@ fail() {
 
 # merge OUTPUT NAME: one run into OUTPUT that adds the outfit NAME.
 merge() {
-    # shellcheck disable=SC2086 # the launcher is a command with its options
-    echo yes | $launcher "$tool" osp1.osp "Outfit One" osp2.osp "Outfit Two" merged.nif "$1" MergedData \
-        'meshes\merged' merged "$2"
+    arguments_for "$1" "$2"
+    echo yes | run_tool "$tool" "${arguments[@]}"
 }
 
 # expect_outfits FILE NAME...: FILE holds an outfit of each NAME, once.
@@ -54,41 +57,47 @@ for output in collection.osp new.osp; do
     done
     for run in $(seq 10); do
         wait "${pids[$((run - 1))]}" || fail "run $run ended with status $?"
-        [ "$(tail -n 1 "out-$run.txt" | tr -d '\r')" = Success ] ||
+        [ "$(tail -n 1 "out-$run.txt" | without_cr)" = "$(expected_success)" ] ||
             fail "run $run said: $(tail -n 2 "out-$run.txt")"
     done
     expect_outfits "$output" "${names[@]}"
     [ -z "$(find . -name '*.tmp')" ] || fail "temporary files were left: $(find . -name '*.tmp')"
 done
 
-# hold_and_merge LOCKED OUTPUT: while this script holds the lock on LOCKED (the
-# file, or the folder where the file is not made yet), a run into OUTPUT
-# says that it waits, and merges once the lock is let go.
+# hold_and_merge LOCKED OUTPUT: while this script holds the lock on LOCKED
+# (the file, or the folder where the file is not made yet), a run into
+# OUTPUT says that it waits, and merges once the lock is let go.
 hold_and_merge() {
-    local locked=$1 output=$2
+    local locked=$1 output=$2 waiting
+    waiting=$(sed -n 1p "$tests_dir/race/expected/waited-for-the-lock")
     exec 9<"$locked"
     flock -x 9
-    merge "$output" Waited >waited.txt 2>&1 9<&- &
+    merge "$output" Waited >waited.txt 2>waited.err 9<&- &
     local pid=$!
     for _ in $(seq 200); do
-        grep -q '^Waiting for another run' waited.txt && break
+        grep -qxF -- "$waiting" waited.txt && break
         sleep 0.05
     done
     kill -0 "$pid" 2>/dev/null || fail "the run did not wait: $(tail -n 2 waited.txt)"
     exec 9<&-
-    wait "$pid" || fail "the run ended with status $?"
-    [ "$(sed -n '/^Output file /,$p' waited.txt)" = "$(printf '%s\n' \
-        "Output file \"$output\" will be written to. Type 'yes' to proceed, anything else will abort." \
-        "Waiting for another run writing output_file to finish" Success)" ] ||
-        fail "the run said: $(sed -n '/^Output file /,$p' waited.txt)"
+    wait "$pid"
+    local status=$?
+    [ "$status" = 0 ] || fail "the run ended with status $status"
+    sed "1,/^$(expected_prompt "$output" | sed 's/[][\.*^$/]/\\&/g')\$/d" waited.txt >said.txt
+    local why
+    why=$(expect_golden "$tests_dir/race/expected/waited-for-the-lock" said.txt "$status" waited.txt \
+        waited.err .) || fail "$why"
+    [ -n "$why" ] && echo "$why" && blessed=$((blessed + 1))
     expect_outfits "$output" Waited
 }
 
-[ -n "$launcher" ] && exit $((failures > 0))
-label="a run waits for the lock on an existing file"
-hold_and_merge collection.osp collection.osp
-label="a run waits for the lock on the folder of a file not yet made"
-rm -f later.osp
-hold_and_merge . later.osp
+if [ -z "$launcher" ]; then
+    label="a run waits for the lock on an existing file"
+    hold_and_merge collection.osp collection.osp
+    label="a run waits for the lock on the folder of a file not yet made"
+    rm -f later.osp
+    hold_and_merge . later.osp
+fi
 
+end_blessing
 [ "$failures" = 0 ]

@@ -9,11 +9,12 @@
 #
 #   run_as_nobody.sh UNIT_TESTS TOOL
 set -u
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
 unit_tests=$1
 tool=$2
-here=$(cd "$(dirname "$0")" && pwd)
-cases=$here/../e2e/cases
+cases=$e2e_cases
 
 if [ "$(id -u)" != 0 ]; then
     echo "not root: the ordinary run covers these tests as $(id -un)"
@@ -27,17 +28,18 @@ as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --)
 
 # Everything nobody runs is copied where nobody may read it: the build and
 # the clone may be in root's home.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-nobody.XXXXXX") || exit 2
-trap 'rm -rf "$scratch"' EXIT
+make_scratch nobody
 chmod 755 "$scratch"
-# The runner finds the shared fixtures beside itself, as in the repository.
+# The runner finds the shared fixtures and tests/lib.sh beside itself, as in
+# the repository.
 e2e=$scratch/tests/e2e
 mkdir -p "$scratch/tmp" "$e2e/cases"
 chown nobody "$scratch/tmp"
 cp "$unit_tests" "$scratch/unit_tests"
 cp "$tool" "$scratch/quorvel"
-cp "$here/../e2e/run_case.sh" "$e2e/"
-cp -a "$here/../e2e/fixtures" "$e2e/"
+cp "$tests_dir/lib.sh" "$scratch/tests/"
+cp "$tests_dir/e2e/run_case.sh" "$e2e/"
+cp -a "$e2e_fixtures" "$e2e/"
 chmod -R a+rX "$scratch"
 run() {
     "${as_nobody[@]}" env -i PATH="$PATH" TMPDIR="$scratch/tmp" HOME="$scratch/tmp" \
@@ -77,17 +79,16 @@ done
 group=100
 shared=$scratch/shared-group
 mkdir "$shared"
-cp "$e2e/fixtures/osp1.osp" "$e2e/fixtures/osp2.osp" "$shared/"
+copy_inputs "$shared"
 printf '<SliderSetInfo version="1">\n</SliderSetInfo>\n' >"$shared/merged.osp"
 chown root:"$group" "$shared/merged.osp"
 chmod 664 "$shared/merged.osp"
 chown nobody "$shared"
 chmod -R a+rX "$shared"
 in_group=(setpriv --reuid=nobody --regid="$(id -g nobody)" --groups="$group" --)
-output=$(cd "$shared" && echo yes | "${in_group[@]}" "$scratch/quorvel" \
-    osp1.osp "Outfit One" osp2.osp "Outfit Two" merged.nif merged.osp MergedData 'meshes\merged' \
-    merged Merged 2>&1)
-if [ "${output##*$'\n'}" = Success ] && [ "$(stat -c '%u %g %a' "$shared/merged.osp")" = "65534 $group 664" ]; then
+arguments_for merged.osp
+output=$(cd "$shared" && echo yes | "${in_group[@]}" "$scratch/quorvel" "${arguments[@]}" 2>&1)
+if [ "${output##*$'\n'}" = "$(expected_success)" ] && [ "$(stat -c '%u %g %a' "$shared/merged.osp")" = "65534 $group 664" ]; then
     echo "passed as nobody: a replaced file keeps the group that nobody may give it"
 else
     echo "FAILED as nobody: the replaced file is $(stat -c '%U:%G %a' "$shared/merged.osp"), expected nobody:$group 664"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Checks the zip of the Windows build, unpacked, under Wine:
+#
+#   contents            it holds the program, the documents, the examples and
+#                       the batch file, and nothing else
+#   stripped            its quorvel.exe has no debug sections
+#   links               every link of its documents names a file it holds
+#   merge-example       its merge-example.bat merges the examples as the
+#                       case examples-merge does
+#   trailing-backslash  a batch file whose quoting cmd.exe reads otherwise
+#                       than its author meant ends with the hint of the case
+#                       usage-on-a-wrong-argument-count that explains it
+#
+#   check_package.sh CHECK ZIP
+set -u
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
+
+check=$1
+zip=$(absolute_path "$2")
+[ -f "$zip" ] || { echo "no zip at $zip: build it with scripts/build-windows.sh"; exit 1; }
+make_scratch zip
+(cd "$scratch" && cmake -E tar xf "$zip") || exit 1
+package=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d)
+
+case $check in
+    contents)
+        listing=$(cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | sort | tr '\n' ' ')
+        expected="CHANGELOG.md LICENSE.txt README.md TinyXML-2-LICENSE.txt doc/REFERENCE.md examples/ExampleBody.osp examples/ExampleCloak.osp merge-example.bat quorvel.exe "
+        [ "$listing" = "$expected" ] || { echo "the zip holds $listing"; exit 1; }
+        ;;
+    stripped)
+        if x86_64-w64-mingw32-objdump -h "$package/quorvel.exe" | grep -q '\.debug'; then
+            echo "the zip's quorvel.exe has debug sections"
+            exit 1
+        fi
+        ;;
+    links)
+        missing=()
+        for document in "$package"/*.md "$package"/doc/*.md; do
+            while read -r target; do
+                [ -e "$(dirname "$document")/$target" ] || missing+=("${document#"$package"/} -> $target")
+            done < <(grep -o -E '\]\([^)#]+' "$document" | sed 's/^](//' | grep -v -E '^[a-z]+:')
+        done
+        [ "${#missing[@]}" -eq 0 ] || { echo "links to files the zip lacks: ${missing[*]}"; exit 1; }
+        ;;
+    merge-example)
+        golden="$e2e_cases/examples-merge/out/Example Merged.osp"
+        echo yes | run_tool cmd /c "$(winepath -w "$package/merge-example.bat")" >"$scratch/said" 2>&1
+        status=$?
+        if [ "$status" != 0 ] || ! cmp -s <(sed 's/$/\r/' "$golden") "$package/ExampleMerged.osp"; then
+            echo "merge-example.bat ended with status $status and did not write the examples' merge; it said:"
+            tail -n 5 "$scratch/said"
+            exit 1
+        fi
+        ;;
+    trailing-backslash)
+        # cmd.exe keeps the quote after a trailing backslash ("meshes\armor\")
+        # and joins the next arguments to that one.
+        printf '%s\r\n' '@echo off' 'cd /d "%~dp0"' \
+            'quorvel.exe "Ranger Armor.osp" "Ranger Armor" "Ranger Cloak.osp" "Ranger Cloak" RangerArmorCloak.nif "Ranger Armor with Cloak.osp" RangerArmorCloak "meshes\armor\ranger\" rangerarmorcloak "Ranger Armor with Cloak"' \
+            >"$package/trailing-backslash.bat"
+        said=$(run_tool cmd /c "$(winepath -w "$package/trailing-backslash.bat")" </dev/null 2>/dev/null |
+            without_cr | tail -n 1)
+        hint=$(tail -n 1 "$e2e_cases/usage-on-a-wrong-argument-count/variants/a-backslash-before-a-closing-quote/stdout")
+        [ "$said" = "$hint" ] || { echo "the run ended with '$said', expected '$hint'"; exit 1; }
+        ;;
+    *)
+        echo "no check $check"
+        exit 2
+        ;;
+esac
