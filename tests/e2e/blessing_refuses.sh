@@ -18,6 +18,8 @@ if [ -n "${CI:-}" ]; then
     unset CI
 fi
 make_scratch bless
+# A run of the stand-in outside a working folder (as --version) writes here.
+cd "$scratch" || exit 2
 copy=$scratch/repository
 mkdir -p "$copy/tests/e2e/cases" "$copy/tests/fault" "$copy/scripts"
 cp "$tests_dir/lib.sh" "$copy/tests/"
