@@ -13,10 +13,9 @@ set -u
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
-if [ -n "${CI:-}" ]; then
-    # The runners refuse to bless in CI; this runs them without it.
-    unset CI
-fi
+# The runners refuse to bless in CI; this runs them without it, and blesses
+# only where it says so.
+unset CI QUORVEL_BLESS
 make_scratch bless
 # A run of the stand-in outside a working folder (as --version) writes here.
 cd "$scratch" || exit 2
