@@ -10,12 +10,12 @@
 #
 #   blessing_refuses.sh
 set -u
+# The runners refuse to bless in CI, for Windows or behind a launcher; this
+# runs them on a stand-in without any of these, and blesses only where it
+# says so.
+unset CI QUORVEL_BLESS QUORVEL_E2E_LAUNCHER QUORVEL_E2E_WINDOWS
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/../lib.sh"
-
-# The runners refuse to bless in CI; this runs them without it, and blesses
-# only where it says so.
-unset CI QUORVEL_BLESS
 make_scratch bless
 # A run of the stand-in outside a working folder (as --version) writes here.
 cd "$scratch" || exit 2
