@@ -1,5 +1,6 @@
 #include "run_tool.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "cli/version.h"
+#include "project/outfit_list.h"
 #include "project/project.h"
+#include "replace/replace_file.h"
 
 namespace {
 
@@ -38,8 +41,38 @@ void print_usage() {
 }
 
 void print_other_uses() {
+    std::printf("  quorvel --list osp_file [osp_file ...]\n");
+    std::printf("                     lists the outfits of each project file.\n");
     std::printf("  quorvel --help     prints this text.\n");
     std::printf("  quorvel --version  prints the version.\n");
+}
+
+// What a command line asks for.
+enum class Request { merge, list, help, version, usage };
+
+struct CommandLine {
+    Request request = Request::usage;
+    int first_argument = 1;  // the first of the ten settings, or of the files to list
+};
+
+// --help, --version and --list stand alone, each the first argument; the
+// options of a merge stand before its ten arguments, and are read here into
+// the command line. Anything else asks for the usage text.
+CommandLine read_command_line(int argc, const char* const* argv) {
+    CommandLine command;
+    if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
+        command.first_argument = 2;
+        command.request = argc > 2 ? Request::list : Request::usage;
+        return command;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        command.request = Request::help;
+    } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        command.request = Request::version;
+    } else if (argc - command.first_argument == 10) {
+        command.request = Request::merge;
+    }
+    return command;
 }
 
 // cmd.exe and the C runtime read a backslash before a quote as a quote kept
@@ -127,19 +160,90 @@ bool read_confirmation() {
     return length == 3 && std::memcmp(word, "yes", 3) == 0;
 }
 
+// Loads the project file at `path` into the empty `document`.
+// @return false, with `reason` set to why, where it cannot be read or is not
+// well-formed XML.
+bool load_listed_project(tinyxml2::XMLDocument& document, const char* path, std::string& reason) {
+    std::FILE* file = open_for_reading(path);
+    if (file == nullptr) {
+        reason = error_text(errno);
+        return false;
+    }
+    const bool loaded = load_document(document, file, reason);
+    (void)std::fclose(file);
+    return loaded;
+}
+
+// Prints the outfits of each of `paths`, one file after the other, with no
+// banner, so that a script reads the lines alone. A file that does not load
+// or is no version 1 project gets its message, naming it by its path, and the
+// files after it are listed all the same.
+// @return 0 where every file was listed, else 1.
+int list_projects(const char* const* paths, int count) {
+    int status = 0;
+    for (int index = 0; index < count; ++index) {
+        const char* path = paths[index];
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        std::string reason;
+        if (!load_listed_project(document, path, reason)) {
+            std::printf("Error loading %s\n  %s\n", path, reason.c_str());
+            status = 1;
+            continue;
+        }
+        const tinyxml2::XMLElement* root = project_root(document, path, reason);
+        if (root == nullptr) {
+            std::printf("%s\n", reason.c_str());
+            status = 1;
+            continue;
+        }
+        for (const std::string& line : outfit_list_lines(path, *root)) {
+            std::printf("%s\n", line.c_str());
+        }
+    }
+    return status;
+}
+
+// The warnings of an outfit name that more than one set of its file has,
+// osp_1's before osp_2's.
+std::vector<std::string> same_name_warnings(const SourceOutfits& outfits,
+                                            const RunSettings& settings) {
+    struct Source {
+        const tinyxml2::XMLElement* set;
+        const char* outfit;
+        const char* path;
+    };
+    const Source sources[] = {{outfits.set_1, settings.outfit_1, settings.osp_1},
+                              {outfits.set_2, settings.outfit_2, settings.osp_2}};
+    std::vector<std::string> warnings;
+    int input_number = 1;
+    for (const Source& source : sources) {
+        // A set found is a child of its project's root.
+        const tinyxml2::XMLElement& root = *source.set->Parent()->ToElement();
+        std::string line = same_name_warning(root, source.outfit, source.path, input_number++);
+        if (!line.empty()) {
+            warnings.push_back(std::move(line));
+        }
+    }
+    return warnings;
+}
+
 // The run: each stage in order, each failure an early return with its status.
 int run(int argc, const char* const* argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    const CommandLine command = read_command_line(argc, argv);
+    if (command.request == Request::version) {
         std::printf("quorvel %s\n", QUORVEL_VERSION);
         return 0;
     }
+    if (command.request == Request::list) {
+        return list_projects(argv + command.first_argument, argc - command.first_argument);
+    }
     std::printf("quorvel - merges two BodySlide outfits into one slider-set project\n");
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (command.request == Request::help) {
         print_usage();
         print_other_uses();
         return 0;
     }
-    if (argc != 11) {
+    if (command.request != Request::merge) {
         print_usage();
         if (any_argument_holds_a_quote(argc, argv)) {
             std::printf(
@@ -149,8 +253,10 @@ int run(int argc, const char* const* argv) {
         }
         return 1;
     }
-    const RunSettings settings{argv[1], argv[2], argv[3], argv[4], argv[5],
-                               argv[6], argv[7], argv[8], argv[9], argv[10]};
+    const char* const* arguments = argv + command.first_argument;
+    const RunSettings settings{arguments[0], arguments[1], arguments[2], arguments[3],
+                               arguments[4], arguments[5], arguments[6], arguments[7],
+                               arguments[8], arguments[9]};
     echo_settings(settings);
     if (!check_header_settings(settings)) {
         return 1;
@@ -173,6 +279,7 @@ int run(int argc, const char* const* argv) {
     if (!load_source_outfits(outfits, settings)) {
         return 1;
     }
+    const std::vector<std::string> name_warnings = same_name_warnings(outfits, settings);
     // A failed save is status 1 too, so that a script sees it.
     std::vector<std::string> warnings;
     if (!build_output_project(*outfits.set_1, *outfits.set_2, settings, &warnings)) {
@@ -181,6 +288,9 @@ int run(int argc, const char* const* argv) {
     // After "Success", also where both streams go to one terminal or file;
     // a failure shows in the status at the end.
     (void)std::fflush(stdout);
+    for (const std::string& warning : name_warnings) {
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    }
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }

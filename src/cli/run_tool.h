@@ -6,13 +6,16 @@
 // name too), asking on standard input for confirmation first. Every message
 // goes to standard output, the warning lines after a merge to standard error.
 // A single argument --version prints "quorvel VERSION", --help the usage
-// text, each with status 0.
-// @return the exit status: 0 for a merged project or a declined run, 1 for a
-// wrong argument count, an empty (or white-space) source_file, data_folder,
-// output_path or output_name, which is refused before standard input is read,
-// an input that does not load or hold the outfit, an output project of
-// another version, a failed save, memory that ran out (any exception, caught
-// here after the unwinding) and standard output that could not be written.
+// text, each with status 0; --list and one or more project files print the
+// outfits of each file, without the banner, and read no standard input.
+// @return the exit status: 0 for a merged project, a declined run or a list
+// of files that all loaded, 1 for any other command line (the usage text), a
+// file that --list could not list, an empty (or white-space) source_file,
+// data_folder, output_path or output_name, which is refused before standard
+// input is read, an input that does not load or hold the outfit, an output
+// project of another version, a failed save, memory that ran out (any
+// exception, caught here after the unwinding) and standard output that could
+// not be written.
 // It sets up nothing of the process: main() does (the signals, the
 // terminate and new handlers).
 int run_tool(int argc, const char* const* argv);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "outfit_list.h"
 #include "project.h"
 #include "replace/replace_file.h"
 
@@ -273,6 +274,9 @@ const tinyxml2::XMLElement* find_outfit(const tinyxml2::XMLDocument& document,
     }
     std::printf("outfit_%d (%s) not found in osp_%d (%s)\n", input_number, outfit_name,
                 input_number, path);
+    for (const std::string& line : missing_outfit_lines(*root, outfit_name, path)) {
+        std::printf("%s\n", line.c_str());
+    }
     return nullptr;
 }
 

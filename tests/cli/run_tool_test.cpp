@@ -64,4 +64,50 @@ TEST(RunToolTest, VersionPrintsTheVersionOfTheBuild) {
     EXPECT_EQ(status, 0);
 }
 
+struct UsageRequest {
+    const char* label;
+    std::vector<std::string> arguments;
+    bool quote_hint;
+};
+
+void PrintTo(const UsageRequest& value, std::ostream* out) { *out << value.label; }
+
+class UsageRequestTest : public ::testing::TestWithParam<UsageRequest> {};
+
+// A command line that is no run, no --help, --version or --list of files
+// gets the usage text alone, with status 1; the quote line follows wherever
+// an argument holds a quote, as many or as few as cmd.exe made of them.
+TEST_P(UsageRequestTest, PrintsTheUsageWithStatus1) {
+    const UsageRequest& request = GetParam();
+    int status = 0;
+    const std::string printed = run(request.arguments, status);
+    EXPECT_EQ(status, 1);
+    const std::string last_usage_line =
+        "    display_name  name the outfit shows up in bodyslide as.\n";
+    const std::string hint = "An argument holds a \" character";
+    const std::size_t end = printed.find(last_usage_line);
+    ASSERT_NE(end, std::string::npos) << printed;
+    EXPECT_EQ(printed.compare(0, 8, "quorvel "), 0) << printed;
+    EXPECT_EQ(printed.substr(end + last_usage_line.size(), hint.size()),
+              request.quote_hint ? hint : "")
+        << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, UsageRequestTest,
+    ::testing::Values(
+        UsageRequest{"version_and_one_more", {"--version", "extra"}, false},
+        UsageRequest{"help_and_one_more", {"--help", "extra"}, false},
+        UsageRequest{"list_without_files", {"--list"}, false},
+        UsageRequest{"list_not_first", {"a.osp", "--list", "b.osp"}, false},
+        UsageRequest{"nine_arguments", {"a", "b", "c", "d", "e", "f", "g", "h", "i"}, false},
+        UsageRequest{"a_quote_in_osp_1_and_fewer_arguments",
+                     {"C:\\Mods\" A", "B", "c.osp", "C", "m.nif", "o.osp", "D", "p", "o"},
+                     true},
+        UsageRequest{"a_quote_in_the_last_of_more_arguments",
+                     {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k\""},
+                     true},
+        UsageRequest{"a_quote_in_the_only_argument", {"\""}, true}),
+    [](const ::testing::TestParamInfo<UsageRequest>& info) { return info.param.label; });
+
 }  // namespace

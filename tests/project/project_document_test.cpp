@@ -171,7 +171,7 @@ struct Lookup {
     // The `id` of the set found, or null when the lookup fails.
     const char* found_id;
     // What input 1's lookup prints; "%d" stands for the input number.
-    const char* message;
+    std::string message;
 };
 
 void PrintTo(const Lookup& value, std::ostream* out) { *out << value.label; }
@@ -205,6 +205,8 @@ TEST_P(FindOutfitTest, YieldsTheFirstMatchingSetOrPrintsWhyNot) {
 }
 
 const char* const not_found = "outfit_%d (Outfit) not found in osp_%d (dir/file.osp)\n";
+// The line under it for a root with no set of a name.
+const char* const no_outfits = "  the file holds no outfits\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Roots, FindOutfitTest,
@@ -221,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup{"only_the_first_root_is_searched",
                "<SliderSetInfo version=\"1\"/><SliderSetInfo version=\"1\">"
                "<SliderSet name=\"Outfit\"/></SliderSetInfo>",
-               "Outfit", nullptr, not_found}),
+               "Outfit", nullptr, std::string(not_found) + no_outfits}),
     [](const ::testing::TestParamInfo<Lookup>& info) { return info.param.label; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,13 +256,17 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Sets, FindOutfitTest,
     ::testing::Values(
-        Lookup{"no_sets", "<SliderSetInfo version=\"1\"/>", "Outfit", nullptr, not_found},
+        Lookup{"no_sets", "<SliderSetInfo version=\"1\"/>", "Outfit", nullptr,
+               std::string(not_found) + no_outfits},
         Lookup{"other_letter_case",
                "<SliderSetInfo version=\"1\"><SliderSet name=\"outfit\"/></SliderSetInfo>",
-               "Outfit", nullptr, not_found},
+               "Outfit", nullptr,
+               std::string(not_found) +
+                   "  the file holds 1 outfit:\n    \"outfit\"\n  did you mean \"outfit\"?\n"},
         Lookup{"surrounding_spaces",
                "<SliderSetInfo version=\"1\"><SliderSet name=\" Outfit \"/></SliderSetInfo>",
-               "Outfit", nullptr, not_found},
+               "Outfit", nullptr,
+               std::string(not_found) + "  the file holds 1 outfit:\n    \" Outfit \"\n"},
         Lookup{"first_of_two_of_one_name",
                "<SliderSetInfo version=\"1\"><SliderSet name=\"Outfit\" id=\"a\"/>"
                "<SliderSet name=\"Outfit\" id=\"b\"/></SliderSetInfo>",
@@ -272,14 +278,14 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup{"not_below_another_child_of_the_root",
                "<SliderSetInfo version=\"1\"><Group><SliderSet name=\"Outfit\"/></Group>"
                "</SliderSetInfo>",
-               "Outfit", nullptr, not_found},
+               "Outfit", nullptr, std::string(not_found) + no_outfits},
         Lookup{"set_without_name_is_passed_over",
                "<SliderSetInfo version=\"1\"><SliderSet id=\"a\"/>"
                "<SliderSet name=\"Outfit\" id=\"b\"/></SliderSetInfo>",
                "Outfit", "b", ""},
         Lookup{"set_without_name_does_not_match_the_empty_name",
                "<SliderSetInfo version=\"1\"><SliderSet id=\"a\"/></SliderSetInfo>", "", nullptr,
-               "outfit_%d () not found in osp_%d (dir/file.osp)\n"},
+               std::string("outfit_%d () not found in osp_%d (dir/file.osp)\n") + no_outfits},
         Lookup{"empty_name_matches_empty_name",
                "<SliderSetInfo version=\"1\"><SliderSet name=\"x\"/><SliderSet name=\"\" id=\"b\"/>"
                "</SliderSetInfo>",
@@ -291,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup{"name_of_a_differently_named_element_is_not_read",
                "<SliderSetInfo version=\"1\"><SliderSet name=\"x\"/><Slider name=\"Outfit\"/>"
                "</SliderSetInfo>",
-               "Outfit", nullptr, not_found}),
+               "Outfit", nullptr,
+               std::string(not_found) + "  the file holds 1 outfit:\n    \"x\"\n"}),
     [](const ::testing::TestParamInfo<Lookup>& info) { return info.param.label; });
 
 class LoadSourceOutfitsTest : public test_support::ScratchFolderTest {};

@@ -1,0 +1,252 @@
+// Listing a project's outfits, and finding the name a modder meant.
+#include "outfit_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "name_table.h"
+#include "project.h"
+
+namespace {
+
+// Where a list of names under a message stops, so that a project of sixty
+// outfits does not push the message off the screen.
+constexpr std::size_t names_shown = 20;
+
+// The SliderSet children of `root` as BodySlide's SliderSetFile walks them.
+template <typename Visit>
+void for_each_set(const tinyxml2::XMLElement& root, Visit visit) {
+    for (const tinyxml2::XMLElement* set = root.FirstChildElement("SliderSet"); set != nullptr;
+         set = set->NextSiblingElement("SliderSet")) {
+        visit(*set);
+    }
+}
+
+std::size_t count_sets(const tinyxml2::XMLElement& root) {
+    std::size_t count = 0;
+    for_each_set(root, [&count](const tinyxml2::XMLElement&) { ++count; });
+    return count;
+}
+
+std::string quoted(const char* name) { return "\"" + printable(name) + "\""; }
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string folded(const char* text) {
+    std::string folded_text(text);
+    std::transform(folded_text.begin(), folded_text.end(), folded_text.begin(),
+                   [](char c) { return folded(c); });
+    return folded_text;
+}
+
+// The number of edits from `a` to `b`, or `bound` + 1 where it is more than
+// `bound`. Only the cells within `bound` of the diagonal are worked out, so
+// that two long names cost their length, not its square.
+std::size_t edit_distance(const std::string& a, const std::string& b, std::size_t bound) {
+    const std::size_t too_far = bound + 1;
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > bound) {
+        return too_far;
+    }
+    std::vector<std::size_t> previous(b.size() + 1, too_far);
+    std::vector<std::size_t> current(b.size() + 1, too_far);
+    for (std::size_t j = 0; j <= std::min(b.size(), bound); ++j) {
+        previous[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        const std::size_t first = i > bound ? i - bound : 0;
+        const std::size_t last = std::min(b.size(), i + bound);
+        std::fill(current.begin(), current.end(), too_far);
+        if (first == 0) {
+            current[0] = i;
+        }
+        for (std::size_t j = std::max<std::size_t>(first, 1); j <= last; ++j) {
+            const std::size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            const std::size_t deletion = previous[j] + 1;
+            const std::size_t insertion = current[j - 1] + 1;
+            current[j] = std::min({substitution, deletion, insertion, too_far});
+        }
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+std::size_t edits_allowed(std::size_t typed_length) {
+    if (typed_length <= 7) {
+        return 1;
+    }
+    return typed_length <= 11 ? 2 : 3;
+}
+
+// The names of the sets of `root` that have one, each once, in the order of
+// its first set.
+std::vector<const char*> distinct_names(const tinyxml2::XMLElement& root) {
+    std::vector<const char*> names;
+    NameTable<bool> seen(count_sets(root));
+    for_each_set(root, [&names, &seen](const tinyxml2::XMLElement& set) {
+        const char* name = set.Attribute("name");
+        if (name != nullptr && seen.emplace(name, true).second) {
+            names.push_back(name);
+        }
+    });
+    return names;
+}
+
+}  // namespace
+
+const tinyxml2::XMLElement* project_root(const tinyxml2::XMLDocument& document,
+                                         const std::string& label, std::string& message) {
+    const tinyxml2::XMLElement* root = document.FirstChildElement("SliderSetInfo");
+    if (root == nullptr) {
+        message = "No SliderSetInfo tag in " + label;
+        return nullptr;
+    }
+    const char* version = root->Attribute("version");
+    if (version == nullptr) {
+        message = label + " has no SliderSetInfo version";
+        return nullptr;
+    }
+    if (std::strcmp(version, "1") != 0) {
+        message = label + " has unsupported SliderSetInfo version (version is " +
+                  printable(version) + ")";
+        return nullptr;
+    }
+    return root;
+}
+
+std::vector<ListedOutfit> list_outfits(const tinyxml2::XMLElement& root) {
+    std::vector<ListedOutfit> outfits;
+    // Where in `outfits` the last set of each name stands.
+    NameTable<std::size_t> last_of_name(count_sets(root));
+    for_each_set(root, [&outfits, &last_of_name](const tinyxml2::XMLElement& set) {
+        std::size_t shapes = 0;
+        for (const tinyxml2::XMLElement* shape = set.FirstChildElement("Shape"); shape != nullptr;
+             shape = shape->NextSiblingElement("Shape")) {
+            ++shapes;
+        }
+        const tinyxml2::XMLElement* folder = set.FirstChildElement("DataFolder");
+        const char* name = set.Attribute("name");
+        // The later set of a name takes the earlier one's place in the map.
+        if (name != nullptr) {
+            const auto [last, first_of_name] = last_of_name.emplace(name, outfits.size());
+            if (!first_of_name) {
+                outfits[*last].shown_by_bodyslide = false;
+                *last = outfits.size();
+            }
+        }
+        outfits.push_back(ListedOutfit{name, shapes, count_sliders(set),
+                                       folder != nullptr ? folder->GetText() : nullptr, true});
+    });
+    return outfits;
+}
+
+std::vector<std::string> outfit_list_lines(const char* path, const tinyxml2::XMLElement& root) {
+    const std::vector<ListedOutfit> outfits = list_outfits(root);
+    std::vector<std::string> lines;
+    lines.push_back(std::string(path) + ": " + counted(outfits.size(), "outfit", "outfits"));
+    for (const ListedOutfit& outfit : outfits) {
+        std::string line = "  ";
+        line += outfit.name != nullptr ? quoted(outfit.name) : "(a set without a name)";
+        line += ": " + counted(outfit.shapes, "shape", "shapes") + ", " +
+                counted(outfit.sliders, "slider", "sliders") + ", ";
+        if (outfit.data_folder != nullptr) {
+            line += "data folder " + quoted(outfit.data_folder);
+        } else {
+            line += "no data folder";
+        }
+        if (!outfit.shown_by_bodyslide) {
+            line += "; BodySlide shows a later outfit of this name instead";
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+const char* closest_outfit_name(const std::vector<const char*>& names, const char* typed) {
+    const std::string wanted = folded(typed);
+    // Each rule in turn; one that fits two names chooses neither, and the
+    // next rule is tried.
+    const char* chosen = nullptr;
+    std::size_t fitting = 0;
+    auto consider = [&chosen, &fitting](const char* name) {
+        chosen = name;
+        ++fitting;
+    };
+    for (const char* name : names) {
+        if (folded(name) == wanted) {
+            consider(name);
+        }
+    }
+    if (fitting == 1) {
+        return chosen;
+    }
+    fitting = 0;
+    if (!wanted.empty()) {
+        for (const char* name : names) {
+            if (folded(name).compare(0, wanted.size(), wanted) == 0) {
+                consider(name);
+            }
+        }
+        if (fitting == 1) {
+            return chosen;
+        }
+    }
+    const std::size_t bound = edits_allowed(wanted.size());
+    std::size_t best = bound + 1;
+    fitting = 0;
+    for (const char* name : names) {
+        const std::size_t distance = edit_distance(wanted, folded(name), bound);
+        if (distance < best) {
+            best = distance;
+            fitting = 0;
+        }
+        if (distance == best && distance <= bound) {
+            consider(name);
+        }
+    }
+    return fitting == 1 ? chosen : nullptr;
+}
+
+std::vector<std::string> missing_outfit_lines(const tinyxml2::XMLElement& root,
+                                              const char* outfit_name, const char* path) {
+    const std::vector<const char*> names = distinct_names(root);
+    std::vector<std::string> lines;
+    if (names.empty()) {
+        lines.emplace_back("  the file holds no outfits");
+        return lines;
+    }
+    lines.push_back("  the file holds " + counted(names.size(), "outfit", "outfits") + ":");
+    for (std::size_t index = 0; index < names.size() && index < names_shown; ++index) {
+        lines.push_back("    " + quoted(names[index]));
+    }
+    if (names.size() > names_shown) {
+        lines.push_back("  and " + std::to_string(names.size() - names_shown) +
+                        " more: quorvel --list \"" + path + "\" lists them all");
+    }
+    if (const char* closest = closest_outfit_name(names, outfit_name)) {
+        lines.push_back("  did you mean " + quoted(closest) + "?");
+    }
+    return lines;
+}
+
+std::string same_name_warning(const tinyxml2::XMLElement& root, const char* outfit_name,
+                              const char* path, int input_number) {
+    std::size_t count = 0;
+    for_each_set(root, [&count, outfit_name](const tinyxml2::XMLElement& set) {
+        const char* name = set.Attribute("name");
+        if (name != nullptr && std::strcmp(name, outfit_name) == 0) {
+            ++count;
+        }
+    });
+    if (count < 2) {
+        return {};
+    }
+    return "warning: osp_" + std::to_string(input_number) + " (" + path + ") holds " +
+           std::to_string(count) + " outfits named " + quoted(outfit_name) +
+           "; quorvel merged the first, BodySlide shows the last";
+}

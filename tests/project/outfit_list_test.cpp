@@ -1,0 +1,212 @@
+#include "project/outfit_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using test_support::parse_project;
+
+struct CloseName {
+    const char* label;
+    std::vector<const char*> names;
+    const char* typed;
+    const char* expected;  // null where no name is close
+};
+
+void PrintTo(const CloseName& value, std::ostream* out) { *out << value.label; }
+
+class ClosestOutfitNameTest : public ::testing::TestWithParam<CloseName> {};
+
+TEST_P(ClosestOutfitNameTest, ChoosesTheOneNameMeantOrNone) {
+    const CloseName& given = GetParam();
+    const char* closest = closest_outfit_name(given.names, given.typed);
+    if (given.expected == nullptr) {
+        EXPECT_EQ(closest, nullptr) << closest;
+    } else {
+        ASSERT_NE(closest, nullptr);
+        EXPECT_STREQ(closest, given.expected);
+    }
+}
+
+const std::string long_name(1000, 'x');
+const std::string long_name_three_off = "abc" + std::string(997, 'x');
+const std::string long_name_four_off = "abcd" + std::string(996, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ClosestOutfitNameTest,
+    ::testing::Values(
+        CloseName{"another_case", {"CT77 Iron", "CT77 Steel"}, "ct77 STEEL", "CT77 Steel"},
+        CloseName{"the_start_of_a_name",
+                  {"CT77 Iron", "CT77 Ebony - Half HDT"},
+                  "ct77 ebony",
+                  "CT77 Ebony - Half HDT"},
+        // Both begin with it: the one a letter away is meant.
+        CloseName{"the_start_of_two_names_then_one_edit",
+                  {"CT77 Iron Helmet", "CT77 Iron"},
+                  "CT77 Iro",
+                  "CT77 Iron"},
+        CloseName{"one_substitution", {"CT77 Iron", "CT77 Steel"}, "CT77 Irun", "CT77 Iron"},
+        CloseName{"one_letter_too_many", {"CT77 Iron"}, "CT77 Iroon", "CT77 Iron"},
+        CloseName{"a_space_after_it", {"Cloak"}, "Cloak ", "Cloak"},
+        CloseName{"two_equally_close", {"CT77 Iron", "CT77 Irox"}, "CT77 Iro", nullptr},
+        CloseName{"two_names_of_its_letters", {"Outfit", "OUTFIT"}, "outFit", nullptr},
+        CloseName{"one_edit_from_each_of_two", {"Cloak A1", "Cloak B2"}, "Cloak A2", nullptr},
+        CloseName{"the_closest_of_two_distances",
+                  {"Ranger Armour", "Ranger Armor X"},
+                  "Ranger Armr X",
+                  "Ranger Armor X"},
+        CloseName{"nothing_close", {"CT77 Iron", "CT77 Steel"}, "Dragonbone", nullptr},
+        // Up to seven bytes typed, one edit; up to eleven, two; beyond, three.
+        CloseName{"seven_bytes_two_edits_off", {"Clxak B"}, "Cloak A", nullptr},
+        CloseName{"eight_bytes_two_edits_off", {"Clxak BB"}, "Cloak AB", "Clxak BB"},
+        CloseName{"eight_bytes_three_edits_off", {"Clxyk BB"}, "Cloak AB", nullptr},
+        CloseName{"eleven_bytes_two_edits_off", {"Ranger Armr"}, "Ranxer Armo", "Ranger Armr"},
+        CloseName{"eleven_bytes_three_edits_off", {"Rxnxer Axmo"}, "Ranger Armo", nullptr},
+        CloseName{"twelve_bytes_three_edits_off", {"Rangxr Axmxr"}, "Ranger Armor", "Rangxr Axmxr"},
+        CloseName{"twelve_bytes_four_edits_off", {"Rxngxr Axmxr"}, "Ranger Armor", nullptr},
+        CloseName{"long_names_three_edits_off",
+                  {long_name_three_off.c_str()},
+                  long_name.c_str(),
+                  long_name_three_off.c_str()},
+        CloseName{
+            "long_names_four_edits_off", {long_name_four_off.c_str()}, long_name.c_str(), nullptr},
+        // Every name begins with the empty one: that says nothing.
+        CloseName{"nothing_typed", {"Boots"}, "", nullptr},
+        CloseName{"no_names", {}, "Boots", nullptr}),
+    [](const ::testing::TestParamInfo<CloseName>& info) { return info.param.label; });
+
+TEST(OutfitListTest, ListsEverySetOfTheRootAndMarksThoseALaterOneHides) {
+    auto document = parse_project(R"(<SliderSetInfo version="1">
+    <SliderSet name="Cloak">
+        <DataFolder>Old</DataFolder>
+        <Shape>Cloak</Shape>
+        <Slider name="A"/>
+    </SliderSet>
+    <Group><SliderSet name="Inside a group"/></Group>
+    <SliderSet name="Boots"><Shape>L</Shape><Shape>R</Shape><DataFolder>B</DataFolder></SliderSet>
+    <SliderSet name="Cloak"><DataFolder>New</DataFolder><Slider name="A"/><Slider name="B"/></SliderSet>
+    <SliderSet><DataFolder>None</DataFolder></SliderSet>
+    <SliderSet name="Tab&#9;and&#127;"/>
+</SliderSetInfo>)");
+    const std::string hidden = "; BodySlide shows a later outfit of this name instead";
+    const std::vector<std::string> expected{
+        "Hoods.osp: 5 outfits",
+        "  \"Cloak\": 1 shape, 1 slider, data folder \"Old\"" + hidden,
+        "  \"Boots\": 2 shapes, 0 sliders, data folder \"B\"",
+        "  \"Cloak\": 0 shapes, 2 sliders, data folder \"New\"",
+        "  (a set without a name): 0 shapes, 0 sliders, data folder \"None\"",
+        "  \"Tab\\x09and\\x7f\": 0 shapes, 0 sliders, no data folder"};
+    EXPECT_EQ(outfit_list_lines("Hoods.osp", *document->RootElement()), expected);
+}
+
+TEST(OutfitListTest, OfThreeSetsOfOneNameOnlyTheLastIsShown) {
+    auto document = parse_project(
+        R"(<SliderSetInfo version="1"><SliderSet name="A"/><SliderSet name="B"/>)"
+        R"(<SliderSet name="A"/><SliderSet name="A"/><SliderSet name="B"/></SliderSetInfo>)");
+    std::vector<bool> shown;
+    for (const ListedOutfit& outfit : list_outfits(*document->RootElement())) {
+        shown.push_back(outfit.shown_by_bodyslide);
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, false, false, true, true}));
+}
+
+struct RootProblem {
+    const char* label;
+    const char* xml;
+    const char* message;
+};
+
+void PrintTo(const RootProblem& value, std::ostream* out) { *out << value.label; }
+
+class ProjectRootTest : public ::testing::TestWithParam<RootProblem> {};
+
+TEST_P(ProjectRootTest, SaysWhyTheFileIsNoVersion1Project) {
+    auto document = parse_project(GetParam().xml);
+    std::string message;
+    EXPECT_EQ(project_root(*document, "A B.osp", message), nullptr);
+    EXPECT_EQ(message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, ProjectRootTest,
+    ::testing::Values(
+        RootProblem{"no_root", "<sliderSetInfo version=\"1\"/>", "No SliderSetInfo tag in A B.osp"},
+        RootProblem{"no_version", "<SliderSetInfo/>", "A B.osp has no SliderSetInfo version"},
+        RootProblem{"version_1_0", "<SliderSetInfo version=\"1.0\"/>",
+                    "A B.osp has unsupported SliderSetInfo version (version is 1.0)"},
+        RootProblem{"version_with_a_line_feed", "<SliderSetInfo version=\"1&#10;\"/>",
+                    "A B.osp has unsupported SliderSetInfo version (version is 1\\x0a)"}),
+    [](const ::testing::TestParamInfo<RootProblem>& info) { return info.param.label; });
+
+TEST(ProjectRootTest, GivesTheRootOfAVersion1Project) {
+    auto document = parse_project("<!-- c --><SliderSetInfo version=\"1\"/>");
+    std::string message;
+    EXPECT_EQ(project_root(*document, "a.osp", message), document->RootElement());
+    EXPECT_EQ(message, "");
+}
+
+// A project of `count` outfits named "Outfit 1" to "Outfit N", the first
+// of them twice.
+std::string project_of(int count) {
+    std::string xml = "<SliderSetInfo version=\"1\"><SliderSet name=\"Outfit 1\"/>";
+    for (int number = 1; number <= count; ++number) {
+        xml += "<SliderSet name=\"Outfit " + std::to_string(number) + "\"/>";
+    }
+    return xml + "</SliderSetInfo>";
+}
+
+// Twenty names are all shown; past them, the lines say how many more and
+// how to list them.
+TEST(MissingOutfitLinesTest, ListsUpToTwentyNamesEachOnce) {
+    for (int count : {20, 21, 30}) {
+        auto document = parse_project(project_of(count));
+        const std::vector<std::string> lines =
+            missing_outfit_lines(*document->RootElement(), "Helmet", "My Mods\\a.osp");
+        ASSERT_EQ(lines.size(), count == 20 ? 21U : 22U) << count;
+        EXPECT_EQ(lines[0], "  the file holds " + std::to_string(count) + " outfits:");
+        EXPECT_EQ(lines[1], "    \"Outfit 1\"");
+        EXPECT_EQ(lines[2], "    \"Outfit 2\"");
+        EXPECT_EQ(lines[20], "    \"Outfit 20\"");
+        if (count > 20) {
+            EXPECT_EQ(lines[21], "  and " + std::to_string(count - 20) +
+                                     " more: quorvel --list \"My Mods\\a.osp\" lists them all");
+        }
+    }
+}
+
+TEST(MissingOutfitLinesTest, EndsWithTheClosestName) {
+    auto document = parse_project(
+        "<SliderSetInfo version=\"1\"><SliderSet name=\"CT77 Iron\"/>"
+        "<SliderSet/><SliderSet name=\"Dragon&#10;bone\"/></SliderSetInfo>");
+    const std::vector<std::string> expected{"  the file holds 2 outfits:", "    \"CT77 Iron\"",
+                                            "    \"Dragon\\x0abone\"",
+                                            "  did you mean \"Dragon\\x0abone\"?"};
+    EXPECT_EQ(missing_outfit_lines(*document->RootElement(), "dragon\nbone", "a.osp"), expected);
+}
+
+TEST(MissingOutfitLinesTest, SaysSoOfAFileWithoutOutfits) {
+    auto document = parse_project(
+        "<SliderSetInfo version=\"1\"><Group><SliderSet name=\"A\"/></Group><SliderSet/>"
+        "</SliderSetInfo>");
+    EXPECT_EQ(missing_outfit_lines(*document->RootElement(), "A", "a.osp"),
+              std::vector<std::string>{"  the file holds no outfits"});
+}
+
+TEST(SameNameWarningTest, CountsTheSetsOfTheNameInTheFile) {
+    auto document = parse_project(
+        "<SliderSetInfo version=\"1\"><SliderSet name=\"Twin\"/><SliderSet name=\"twin\"/>"
+        "<Group><SliderSet name=\"Twin\"/></Group><SliderSet name=\"Twin\"/>"
+        "<SliderSet name=\"One\"/></SliderSetInfo>");
+    const tinyxml2::XMLElement& root = *document->RootElement();
+    EXPECT_EQ(same_name_warning(root, "Twin", "a b.osp", 2),
+              "warning: osp_2 (a b.osp) holds 2 outfits named \"Twin\"; quorvel merged the "
+              "first, BodySlide shows the last");
+    EXPECT_EQ(same_name_warning(root, "One", "a b.osp", 1), "");
+}
+
+}  // namespace
