@@ -5,8 +5,9 @@
 # `cmake --install` installs there, every end-to-end case against quorvel.exe
 # (CR LF line ends expected), the zip's contents, that its program is
 # stripped, that its documents link only to files it holds, the batch file in
-# it merging the examples, and a batch file whose quoting cmd.exe reads
-# otherwise than its author meant.
+# it merging the examples, a batch file whose quoting cmd.exe reads
+# otherwise than its author meant, and quorvel.exe alone on a console (as
+# Explorer starts it) waiting for Enter, where in cmd.exe's it does not.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -129,6 +130,76 @@ if [ "$said" = "$(tail -n 1 tests/e2e/cases/usage-on-a-wrong-argument-count/vari
 else
     echo "FAILED: a trailing backslash in a .bat file: the run ended with '$said'"
     failed+=(trailing-backslash.bat)
+fi
+
+# Started from Explorer, quorvel.exe is alone on a console of its own, which
+# closes with it: it ends every run with a line and waits for Enter there,
+# also past the rest of the line that its answer was read from; in the
+# console of cmd.exe it does not. Wine makes a console of a terminal, which
+# `script` gives it, with its keys from a pipe. Spaces come through as cursor
+# moves, so what it shows is compared without escapes, spaces and line ends.
+console_out=$(mktemp "${TMPDIR:-/tmp}/quorvel-console.XXXXXX")
+console_keys=$(mktemp -u "${TMPDIR:-/tmp}/quorvel-keys.XXXXXX")
+console_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-console-run.XXXXXX")
+trap 'rm -rf "$unpacked" "$console_out" "$console_keys" "$console_dir"' EXIT
+console_shows() {
+    sed -E 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$console_out" | tr -d '\r\n ' | grep -q -F -- "$1"
+}
+# Runs COMMAND in a terminal; then, for each pair of LINE and KEYS, waits
+# until LINE shows and the program has stayed two seconds more, and types
+# KEYS. Sets console_status to the command's status, "waited no more" where
+# it ended before a LINE's keys, or "never showed LINE".
+run_on_console() {
+    local command=$1
+    shift
+    rm -f "$console_keys" && mkfifo "$console_keys"
+    timeout 120 script -qec "$command" /dev/null <"$console_keys" >"$console_out" 2>&1 &
+    local pid=$!
+    exec 3>"$console_keys"
+    console_status=
+    while [ "$#" -ge 2 ]; do
+        local tries=0
+        until console_shows "$1"; do
+            tries=$((tries + 1))
+            if [ "$tries" -gt 240 ] || ! kill -0 "$pid" 2>/dev/null; then
+                console_status="never showed $1"
+                break 2
+            fi
+            sleep 0.25
+        done
+        sleep 2
+        kill -0 "$pid" 2>/dev/null || { console_status="waited no more after $1"; break; }
+        printf '%s' "$2" >&3
+        shift 2
+    done
+    exec 3>&-
+    local status=0
+    wait "$pid" || status=$?
+    [ -n "$console_status" ] || console_status=$status
+}
+press_enter=PressEntertoclosethiswindow.
+run_on_console "wine '$exe'" "$press_enter" $'\r'
+if [ "$console_status" = 1 ]; then
+    echo "passed: alone on its console, the usage text ends with a wait for Enter"
+else
+    echo "FAILED: alone on its console, the usage text: $console_status"
+    failed+=("wait in a console of its own")
+fi
+cp tests/e2e/fixtures/osp1.osp tests/e2e/fixtures/osp2.osp "$console_dir/"
+run_on_console "cd '$console_dir' && wine '$exe' osp1.osp 'Outfit One' osp2.osp 'Outfit Two' merged.nif merged.osp MergedData 'meshes\\merged' merged 'Merged Outfit'" \
+    "Type'yes'" $'yes\r' "Success$press_enter" $'\r'
+if [ "$console_status" = 0 ] && [ -f "$console_dir/merged.osp" ]; then
+    echo "passed: alone on its console, a merge ends with a wait for another Enter"
+else
+    echo "FAILED: alone on its console, a merge: $console_status"
+    failed+=("wait after a merge")
+fi
+run_on_console "wine cmd /c '$exe'"
+if [ "$console_status" = 1 ] && ! console_shows "$press_enter"; then
+    echo "passed: in the console of cmd.exe, no wait"
+else
+    echo "FAILED: in the console of cmd.exe: status $console_status, or it waited"
+    failed+=("no wait in cmd.exe")
 fi
 
 [ "${#failed[@]}" -eq 0 ] || { echo "failed under Wine: ${failed[*]}"; exit 1; }
