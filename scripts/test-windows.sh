@@ -4,10 +4,11 @@
 # and MinGW's posix compilers, run by ctest through Wine) and what
 # `cmake --install` installs there, every end-to-end case against quorvel.exe
 # (CR LF line ends expected), the zip's contents, that its program is
-# stripped, that its documents link only to files it holds, the batch file in
-# it merging the examples, a batch file whose quoting cmd.exe reads
-# otherwise than its author meant, and quorvel.exe alone on a console (as
-# Explorer starts it) waiting for Enter, where in cmd.exe's it does not.
+# stripped, that its documents link only to files it holds, that its README
+# has the checklist and no build steps, the batch file in it merging the
+# examples, a batch file whose quoting cmd.exe reads otherwise than its
+# author meant, and quorvel.exe alone on a console (as Explorer starts it)
+# waiting for Enter, where in cmd.exe's it does not.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -107,6 +108,23 @@ if [ "${#missing[@]}" -eq 0 ]; then
 else
     echo "FAILED: links to files the zip lacks: ${missing[*]}"
     failed+=(links)
+fi
+
+# The zip's README is for whoever unpacked it: no build steps, which the
+# repository's README keeps, and the way from the merge to a built outfit,
+# which both share.
+readme=$package/README.md
+build_steps=$(grep -n -E 'build-windows\.sh|scripts/|wsl|apt-get|git clone' "$readme" || true)
+shared=0
+for section in '## Running it' '## A worked example' '## Before the merge' '## After the merge' \
+    '## The warnings' 'To NIF With Reference...'; do
+    grep -q -F -- "$section" "$readme" && shared=$((shared + 1))
+done
+if [ -z "$build_steps" ] && [ "$shared" = 6 ]; then
+    echo "passed: the zip's README holds the way to a built outfit, and no build steps"
+else
+    echo "FAILED: the zip's README: build steps: ${build_steps:-none}; $shared of 6 sections"
+    failed+=("zip README")
 fi
 
 golden="tests/e2e/cases/examples-merge/out/Example Merged.osp"
