@@ -1,12 +1,6 @@
 // The console of quorvel.exe on Windows. Explorer starts a console program
 // in a new console of its own; cmd.exe, PowerShell and the cmd.exe of a .bat
 // file run it in theirs, which then holds two processes or more.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cwchar>
