@@ -2,9 +2,9 @@
 # man page, whose version is generated, in share/man/man1, and the reference
 # in share/doc/quorvel, on every system, Windows (MSYS2) too. The Windows zip
 # (QUORVEL_WINDOWS_ZIP, which the windows preset sets) has a layout of its
-# own instead, in which the README's links hold: quorvel.exe (stripped), the
-# README, the reference in doc/, the changes, the example outfits with a
-# batch file that merges them, and the licence texts of quorvel and
+# own instead, in which the README's links hold: quorvel.exe (stripped), a
+# README for Windows, the reference in doc/, the changes, the example outfits
+# with a batch file that merges them, and the licence texts of quorvel and
 # TinyXML-2, packed by CPack.
 include(GNUInstallDirs)
 
@@ -15,7 +15,19 @@ if(QUORVEL_WINDOWS_ZIP)
     set(QUORVEL_TINYXML2_LICENSE "${QUORVEL_TINYXML2_SOURCE_DIR}/LICENSE.txt")
   endif()
   install(TARGETS quorvel RUNTIME DESTINATION .)
-  install(FILES README.md CHANGELOG.md packaging/windows/merge-example.bat DESTINATION .)
+  # The zip's README opens with what a Windows user needs first (the zip's
+  # files, how to start the program), then holds the repository's README
+  # from its worked example on, word for word; the build steps stay out.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+  file(READ README.md QUORVEL_README)
+  string(FIND "${QUORVEL_README}" "\n## A worked example\n" QUORVEL_README_EXAMPLE_AT)
+  if(QUORVEL_README_EXAMPLE_AT EQUAL -1)
+    message(FATAL_ERROR "README.md has no section \"A worked example\", where the Windows zip's README begins to take it")
+  endif()
+  string(SUBSTRING "${QUORVEL_README}" ${QUORVEL_README_EXAMPLE_AT} -1 QUORVEL_README_FROM_THE_EXAMPLE)
+  configure_file(packaging/windows/README.md.in "${PROJECT_BINARY_DIR}/windows-zip/README.md" @ONLY)
+  install(FILES "${PROJECT_BINARY_DIR}/windows-zip/README.md" CHANGELOG.md
+          packaging/windows/merge-example.bat DESTINATION .)
   install(FILES doc/REFERENCE.md DESTINATION doc)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES examples/ExampleBody.osp examples/ExampleCloak.osp DESTINATION examples)

@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "console_window.h"
 #include "run_tool.h"
 
 namespace {
@@ -28,6 +29,7 @@ void note_allocation_failure() {
 [[noreturn]] void on_terminate() {
     std::fputs(allocation_failed != 0 ? "Out of memory\n" : "Unexpected error\n", stdout);
     (void)std::fflush(stdout);
+    (void)hold_window_until_enter(system_console_calls(), stdout);
     std::_Exit(1);
 }
 
@@ -41,5 +43,9 @@ int main(int argc, char** argv) {
     // and the status says so, rather than the signal ending the process.
     (void)std::signal(SIGPIPE, SIG_IGN);
 #endif
-    return run_tool(argc, argv);
+    const int status = run_tool(argc, argv);
+    // Started from Explorer, the run has a window of its own, which would
+    // close with the program before its last lines could be read.
+    (void)hold_window_until_enter(system_console_calls(), stdout);
+    return status;
 }
