@@ -10,6 +10,9 @@
 #   trailing-backslash  a batch file whose quoting cmd.exe reads otherwise
 #                       than its author meant ends with the hint of the case
 #                       usage-on-a-wrong-argument-count that explains it
+#   readme              its README holds the way from the merge to a built
+#                       outfit, which the repository's README shares, and no
+#                       build steps, which the repository's keeps
 #
 #   check_package.sh CHECK ZIP
 set -u
@@ -64,6 +67,19 @@ case $check in
             without_cr | tail -n 1)
         hint=$(tail -n 1 "$e2e_cases/usage-on-a-wrong-argument-count/variants/a-backslash-before-a-closing-quote/stdout")
         [ "$said" = "$hint" ] || { echo "the run ended with '$said', expected '$hint'"; exit 1; }
+        ;;
+    readme)
+        readme=$package/README.md
+        build_steps=$(grep -n -E 'build-windows\.sh|scripts/|wsl|apt-get|git clone' "$readme" || true)
+        shared=0
+        for section in '## Running it' '## A worked example' '## Before the merge' '## After the merge' \
+            '## The warnings' 'To NIF With Reference...'; do
+            grep -q -F -- "$section" "$readme" && shared=$((shared + 1))
+        done
+        if [ -n "$build_steps" ] || [ "$shared" != 6 ]; then
+            echo "the zip's README: build steps: ${build_steps:-none}; $shared of 6 sections"
+            exit 1
+        fi
         ;;
     *)
         echo "no check $check"
