@@ -4,12 +4,16 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/version.h"
-#include "project/project.h"
+#include "project/failure.h"
+#include "project/output_project.h"
+#include "project/project_document.h"
+#include "project/run_settings.h"
 
 namespace {
 
@@ -127,6 +131,47 @@ bool read_confirmation() {
     return length == 3 && std::memcmp(word, "yes", 3) == 0;
 }
 
+// Tells why a stage of the run failed, in one message for each kind: of
+// osp_1, osp_2 or output_file, as `failure` says.
+void print_failure(const Failure& failure, const RunSettings& settings) {
+    const int input = failure.input_number;
+    const std::string file = input == 0 ? "output_file" : "osp_" + std::to_string(input);
+    const char* path = input == 1 ? settings.osp_1 : input == 2 ? settings.osp_2
+                                                                : settings.output_file;
+    switch (failure.kind) {
+        case Failure::Kind::unreadable:
+            std::printf("Error loading %s (%s)\n  %s\n", file.c_str(), path,
+                        failure.detail.c_str());
+            return;
+        case Failure::Kind::no_root:
+            std::printf("No SliderSetInfo tag in %s\n", file.c_str());
+            return;
+        case Failure::Kind::no_version:
+            std::printf("%s has no SliderSetInfo version\n", file.c_str());
+            return;
+        case Failure::Kind::unsupported_version:
+            std::printf("%s has unsupported SliderSetInfo version (version is %s)\n",
+                        file.c_str(), printable(failure.detail.c_str()).c_str());
+            return;
+        case Failure::Kind::outfit_not_found:
+            std::printf("outfit_%d (%s) not found in osp_%d (%s)\n", input,
+                        input == 1 ? settings.outfit_1 : settings.outfit_2, input, path);
+            return;
+        case Failure::Kind::unwritable:
+            std::printf("Error writing file\n  %s\n", failure.detail.c_str());
+            return;
+        case Failure::Kind::none:
+            break;
+    }
+    throw std::logic_error("a stage failed without saying why");
+}
+
+// Printed, and shown at once, where another run holds the output's lock.
+void say_waiting() {
+    std::printf("Waiting for another run writing output_file to finish\n");
+    (void)std::fflush(stdout);
+}
+
 // The run: each stage in order, each failure an early return with its status.
 int run(int argc, const char* const* argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -170,14 +215,19 @@ int run(int argc, const char* const* argv) {
     }
 
     SourceOutfits outfits;
-    if (!load_source_outfits(outfits, settings)) {
+    Failure failure;
+    if (!load_source_outfits(outfits, settings, failure)) {
+        print_failure(failure, settings);
         return 1;
     }
     // A failed save is status 1 too, so that a script sees it.
     std::vector<std::string> warnings;
-    if (!build_output_project(*outfits.set_1, *outfits.set_2, settings, &warnings)) {
+    if (!build_output_project(*outfits.set_1, *outfits.set_2, settings, say_waiting, &warnings,
+                              failure)) {
+        print_failure(failure, settings);
         return 1;
     }
+    std::printf("Success\n");
     // After "Success", also where both streams go to one terminal or file;
     // a failure shows in the status at the end.
     (void)std::fflush(stdout);
