@@ -136,8 +136,9 @@ bool read_confirmation() {
 void print_failure(const Failure& failure, const RunSettings& settings) {
     const int input = failure.input_number;
     const std::string file = input == 0 ? "output_file" : "osp_" + std::to_string(input);
-    const char* path = input == 1 ? settings.osp_1 : input == 2 ? settings.osp_2
-                                                                : settings.output_file;
+    const char* path = input == 1   ? settings.osp_1
+                       : input == 2 ? settings.osp_2
+                                    : settings.output_file;
     switch (failure.kind) {
         case Failure::Kind::unreadable:
             std::printf("Error loading %s (%s)\n  %s\n", file.c_str(), path,
@@ -150,8 +151,8 @@ void print_failure(const Failure& failure, const RunSettings& settings) {
             std::printf("%s has no SliderSetInfo version\n", file.c_str());
             return;
         case Failure::Kind::unsupported_version:
-            std::printf("%s has unsupported SliderSetInfo version (version is %s)\n",
-                        file.c_str(), printable(failure.detail.c_str()).c_str());
+            std::printf("%s has unsupported SliderSetInfo version (version is %s)\n", file.c_str(),
+                        printable(failure.detail.c_str()).c_str());
             return;
         case Failure::Kind::outfit_not_found:
             std::printf("outfit_%d (%s) not found in osp_%d (%s)\n", input,

@@ -222,8 +222,8 @@ MergedOutfit::MergedOutfit(tinyxml2::XMLElement& set, bool weighted,
                            std::unique_ptr<const MergeReadings> readings)
     : set_(&set), weighted_(weighted), readings_(std::move(readings)) {}
 MergedOutfit::~MergedOutfit() = default;
-MergedOutfit::MergedOutfit(MergedOutfit&&) noexcept = default;
-MergedOutfit& MergedOutfit::operator=(MergedOutfit&&) noexcept = default;
+MergedOutfit::MergedOutfit(MergedOutfit&& other) noexcept = default;
+MergedOutfit& MergedOutfit::operator=(MergedOutfit&& other) noexcept = default;
 
 std::vector<std::string> MergedOutfit::warnings() const {
     return warnings_of_readings(*readings_, weighted_);
@@ -247,5 +247,5 @@ MergedOutfit merge_outfits(const tinyxml2::XMLElement& source_set_1,
                 SliderIndex(sliders_1 + sliders_2), weighted, *readings};
     merge_set(source_set_1, 0, weighted_1, sliders_1, merge);
     merge_set(source_set_2, 1, weighted_2, sliders_2, merge);
-    return MergedOutfit(merge.set, weighted, std::move(readings));
+    return {merge.set, weighted, std::move(readings)};
 }

@@ -26,8 +26,8 @@ public:
     MergedOutfit(tinyxml2::XMLElement& set, bool weighted,
                  std::unique_ptr<const MergeReadings> readings);
     ~MergedOutfit();
-    MergedOutfit(MergedOutfit&&) noexcept;
-    MergedOutfit& operator=(MergedOutfit&&) noexcept;
+    MergedOutfit(MergedOutfit&& other) noexcept;
+    MergedOutfit& operator=(MergedOutfit&& other) noexcept;
     MergedOutfit(const MergedOutfit&) = delete;
     MergedOutfit& operator=(const MergedOutfit&) = delete;
 

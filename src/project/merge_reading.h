@@ -69,7 +69,7 @@ struct SliderReading {
 
 // One source set as the merge read it, in document order.
 struct OutfitReading {
-    std::uint32_t outfit = 0;  // 0 for outfit 1, 1 for outfit 2
+    std::uint32_t outfit = 0;                         // 0 for outfit 1, 1 for outfit 2
     bool weighted = true;                             // the set's own GenWeights
     std::vector<const tinyxml2::XMLElement*> shapes;  // with a text that is not empty
     std::vector<SliderReading> sliders;

@@ -1,11 +1,12 @@
 // Loading project files and finding an outfit in them.
+#include "project_document.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "project_document.h"
 #include "replace/replace_file.h"
 
 namespace {

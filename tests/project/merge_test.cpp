@@ -1,9 +1,10 @@
+#include "project/merge.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "project/merge.h"
 #include "support/test_support.h"
 
 namespace {
@@ -244,10 +245,10 @@ TEST(MergedOutfitTest, IsWeightedUnlessNeitherOutfitIs) {
         auto source_1 = parse_project(pair.set_1);
         auto source_2 = parse_project(pair.set_2);
         tinyxml2::XMLDocument output(true, tinyxml2::PRESERVE_WHITESPACE);
-        EXPECT_EQ(merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement(),
-                                output)
-                      .weighted(),
-                  pair.weighted);
+        EXPECT_EQ(
+            merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement(), output)
+                .weighted(),
+            pair.weighted);
     }
 }
 
@@ -261,8 +262,7 @@ TEST(MergeOutfitsOwnershipTest, CopiesOutliveTheSourcesWhichStayUnchanged) {
         auto source_1 = parse_project(source_xml);
         auto source_2 = parse_project(empty_set);
         const std::string before = print_compact(*source_1);
-        set = &merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement(),
-                             output)
+        set = &merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement(), output)
                    .set();
         EXPECT_EQ(print_compact(*source_1), before);
         EXPECT_EQ(set->GetDocument(), &output);

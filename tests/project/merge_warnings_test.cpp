@@ -53,14 +53,6 @@ void PrintTo(const WarningCase& value, std::ostream* out) { *out << value.label;
 
 class MergeWarningsTest : public ::testing::TestWithParam<WarningCase> {};
 
-TEST_P(MergeWarningsTest, TellsWhereBodySlideBuildsOtherwise) {
-    const WarningCase& warning = GetParam();
-    auto project_1 = parse_project(std::string("<SliderSet>") + warning.set_1 + "</SliderSet>");
-    auto project_2 = parse_project(std::string("<SliderSet>") + warning.set_2 + "</SliderSet>");
-    EXPECT_EQ(merge_warnings(*project_1->FirstChildElement(), *project_2->FirstChildElement()),
-              warning.expected);
-}
-
 // Gives each Slider of `set` that has Data more entries, each of a target
 // of its own that both outfits build alike, than the merge compares one
 // with another: its targets then go through a table.
@@ -79,15 +71,25 @@ void add_entries_alike(tinyxml2::XMLElement& set) {
     }
 }
 
-// The same cases through the other way of comparing targets.
-TEST_P(MergeWarningsTest, TellsTheSameOfSlidersOfManyEntries) {
-    const WarningCase& warning = GetParam();
+// The warnings of the case's two outfits, each slider with Data given many
+// more entries alike where `many_entries`.
+std::vector<std::string> warnings_of(const WarningCase& warning, bool many_entries) {
     auto project_1 = parse_project(std::string("<SliderSet>") + warning.set_1 + "</SliderSet>");
     auto project_2 = parse_project(std::string("<SliderSet>") + warning.set_2 + "</SliderSet>");
-    add_entries_alike(*project_1->FirstChildElement());
-    add_entries_alike(*project_2->FirstChildElement());
-    EXPECT_EQ(merge_warnings(*project_1->FirstChildElement(), *project_2->FirstChildElement()),
-              warning.expected);
+    if (many_entries) {
+        add_entries_alike(*project_1->FirstChildElement());
+        add_entries_alike(*project_2->FirstChildElement());
+    }
+    return merge_warnings(*project_1->FirstChildElement(), *project_2->FirstChildElement());
+}
+
+TEST_P(MergeWarningsTest, TellsWhereBodySlideBuildsOtherwise) {
+    EXPECT_EQ(warnings_of(GetParam(), false), GetParam().expected);
+}
+
+// The same cases through the other way of comparing targets.
+TEST_P(MergeWarningsTest, TellsTheSameOfSlidersOfManyEntries) {
+    EXPECT_EQ(warnings_of(GetParam(), true), GetParam().expected);
 }
 
 auto label_of = [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.label; };

@@ -1,3 +1,5 @@
+#include "project/output_project.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "project/output_project.h"
 #include "project/project_document.h"
 #include "replace/replace_file.h"
 #include "support/test_support.h"
@@ -36,9 +37,8 @@ protected:
         auto source_1 = parse_project(source_set_1);
         auto source_2 = parse_project(source_set_2);
         failure = Failure{};
-        return build_output_project(*source_1->FirstChildElement(),
-                                    *source_2->FirstChildElement(), settings, {}, nullptr,
-                                    failure);
+        return build_output_project(*source_1->FirstChildElement(), *source_2->FirstChildElement(),
+                                    settings, {}, nullptr, failure);
     }
 
     // What the scratch folder holds, links included, by name.

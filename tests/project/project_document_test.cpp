@@ -1,10 +1,11 @@
+#include "project/project_document.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
-#include "project/project_document.h"
 #include "replace/replace_file.h"
 #include "support/test_support.h"
 
@@ -228,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                "<SliderSetInfo version=\"2\"><SliderSet name=\"Outfit\"/></SliderSetInfo>",
                "Outfit", nullptr, Kind::unsupported_version, "2"},
         Lookup{"control_bytes_in_it_are_escaped", "<SliderSetInfo version=\"1&#10;&#x1b;[2J\"/>",
-               "Outfit", nullptr,
-               Kind::unsupported_version, "1\n\x1b[2J"},
+               "Outfit", nullptr, Kind::unsupported_version, "1\n\x1b[2J"},
         Lookup{"character_reference_to_one",
                "<SliderSetInfo version=\"&#x31;\"><SliderSet name=\"Outfit\" id=\"a\"/>"
                "</SliderSetInfo>",
@@ -337,22 +337,24 @@ TEST_P(LoadSourceOutfitsFailureTest, SaysWhichInputFailedFirstAndHow) {
     }
 }
 
-const char* const project_a = "<SliderSetInfo version=\"1\"><SliderSet name=\"A\"/></SliderSetInfo>";
-const char* const project_b = "<SliderSetInfo version=\"1\"><SliderSet name=\"B\"/></SliderSetInfo>";
+const char* const project_a =
+    "<SliderSetInfo version=\"1\"><SliderSet name=\"A\"/></SliderSetInfo>";
+const char* const project_b =
+    "<SliderSetInfo version=\"1\"><SliderSet name=\"B\"/></SliderSetInfo>";
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, LoadSourceOutfitsFailureTest,
-    ::testing::Values(
-        InputPair{"first_missing", nullptr, project_b, Failure::Kind::unreadable, 1},
-        InputPair{"second_missing_after_a_first_without_root", "<Other/>", nullptr,
-                  Failure::Kind::unreadable, 2},
-        InputPair{"first_without_root", "<Other/>", project_b, Failure::Kind::no_root, 1},
-        InputPair{"second_of_no_version", project_a, "<SliderSetInfo/>",
-                  Failure::Kind::no_version, 2},
-        InputPair{"outfit_1_in_the_second_file_alone", project_b, project_b,
-                  Failure::Kind::outfit_not_found, 1},
-        InputPair{"outfit_2_in_the_first_file_alone", project_a, project_a,
-                  Failure::Kind::outfit_not_found, 2}),
+    ::testing::Values(InputPair{"first_missing", nullptr, project_b, Failure::Kind::unreadable, 1},
+                      InputPair{"second_missing_after_a_first_without_root", "<Other/>", nullptr,
+                                Failure::Kind::unreadable, 2},
+                      InputPair{"first_without_root", "<Other/>", project_b, Failure::Kind::no_root,
+                                1},
+                      InputPair{"second_of_no_version", project_a, "<SliderSetInfo/>",
+                                Failure::Kind::no_version, 2},
+                      InputPair{"outfit_1_in_the_second_file_alone", project_b, project_b,
+                                Failure::Kind::outfit_not_found, 1},
+                      InputPair{"outfit_2_in_the_first_file_alone", project_a, project_a,
+                                Failure::Kind::outfit_not_found, 2}),
     [](const ::testing::TestParamInfo<InputPair>& info) { return info.param.label; });
 
 }  // namespace
