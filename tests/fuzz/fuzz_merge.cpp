@@ -13,10 +13,11 @@
 // elements, holds as many shapes as both source sets together and is
 // weighted unless neither source set is, every outfit that the output file
 // held before is still there, in its order, but the one that the merged
-// outfit replaced, and the warnings' shape and slider settings lines are
-// those that a model of BodySlide's loader (tests/support/bodyslide_loader.h)
-// gives for the two outfits and the written merge; where the save refuses,
-// the output file is as it was, byte for byte.
+// outfit replaced, and the shape and slider settings lines of the warnings
+// that the save gave, which a run prints, are those that a model of
+// BodySlide's loader (tests/support/bodyslide_loader.h) gives for the two
+// outfits and the written merge; where the save refuses, the output file is
+// as it was, byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
