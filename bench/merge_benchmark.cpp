@@ -9,7 +9,7 @@
 //   WholeRunWithoutWarnings  the same without the warnings: the difference
 //                is what the warnings cost in a run
 //   Load, Find, Merge, Build   the stages of a run on their own
-//   MergeAndWarn  both merges with what the warnings need read in their
+//   MergeAndWarn  the merge, which reads what the warnings need in its
 //                pass, and the warnings worked out: less Merge, their cost
 // Each reports its time per slider of the two outfits, and the minimum of
 // its repetitions beside their mean and median: the least disturbed by a
@@ -20,7 +20,6 @@
 // scripts/generate-project.sh and bench/run.sh); outfits are named "Outfit 1" and
 // "Outfit 2".
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,7 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "project/project.h"
+#include "project/merge.h"
+#include "project/output_project.h"
+#include "project/project_document.h"
 
 namespace {
 
@@ -68,27 +69,6 @@ struct Inputs {
         load_or_skip(first, input_path(sliders, 1), state);
         load_or_skip(second, input_path(sliders, 2), state);
     }
-};
-
-// Sends standard output to /dev/null while a benchmark prints its outcomes,
-// and gives it back to the benchmark's own report afterwards.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(1);
-        int nowhere = open("/dev/null", O_WRONLY);
-        dup2(nowhere, 1);
-        close(nowhere);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-    }
-
-private:
-    int saved_;
 };
 
 // Time per slider of both outfits.
@@ -152,19 +132,19 @@ struct RunPaths {
 void whole_run(benchmark::State& state, bool with_warnings) {
     const RunPaths paths(static_cast<int>(state.range(0)));
     const RunSettings settings = paths.settings();
-    QuietStdout quiet;
     measure(state, [&] {
         // The run before wrote this file; removing it takes a fraction of a
         // per cent of a run.
         std::remove(paths.output.c_str());
         SourceOutfits sources;
-        if (!load_source_outfits(sources, settings)) {
+        Failure failure;
+        if (!load_source_outfits(sources, settings, failure)) {
             state.SkipWithError("cannot load the inputs");
             return;
         }
         std::vector<std::string> warnings;
-        build_output_project(*sources.set_1, *sources.set_2, settings,
-                             with_warnings ? &warnings : nullptr);
+        build_output_project(*sources.set_1, *sources.set_2, settings, {},
+                             with_warnings ? &warnings : nullptr, failure);
         benchmark::DoNotOptimize(warnings);
     });
 }
@@ -187,26 +167,26 @@ void Find(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
     Inputs inputs(sliders, state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(find_outfit(inputs.first, "Outfit 1", "1", 1));
-        benchmark::DoNotOptimize(find_outfit(inputs.second, "Outfit 2", "2", 2));
+        Failure failure;
+        benchmark::DoNotOptimize(find_outfit(inputs.first, "Outfit 1", failure));
+        benchmark::DoNotOptimize(find_outfit(inputs.second, "Outfit 2", failure));
     }
     report(state);
 }
 
-// Both merges into a new output set, with what the warnings need read in
-// the merge's pass and the warnings worked out, or without.
+// The merge of both outfits into a new document, with the warnings worked
+// out, or without.
 void merge_both(benchmark::State& state, bool with_warnings) {
     const int sliders = static_cast<int>(state.range(0));
     Inputs inputs(sliders, state);
     for (auto _ : state) {
         Document output(true, tinyxml2::PRESERVE_WHITESPACE);
-        tinyxml2::XMLElement* root = output.NewElement("SliderSetInfo");
-        output.InsertEndChild(root);
-        tinyxml2::XMLElement* set = output.NewElement("SliderSet");
-        root->InsertEndChild(set);
+        const MergedOutfit merge =
+            merge_outfits(*outfit_of(inputs.first), *outfit_of(inputs.second), output);
         std::vector<std::string> warnings;
-        merge_outfits(*outfit_of(inputs.first), *outfit_of(inputs.second), output, *set, true,
-                      with_warnings ? &warnings : nullptr);
+        if (with_warnings) {
+            warnings = merge.warnings();
+        }
         benchmark::DoNotOptimize(warnings);
     }
     report(state);
@@ -221,10 +201,11 @@ void Build(benchmark::State& state) {
     const RunPaths paths(sliders);
     const RunSettings settings = paths.settings();
     Inputs inputs(sliders, state);
-    QuietStdout quiet;
     for (auto _ : state) {
         std::remove(paths.output.c_str());
-        build_output_project(*outfit_of(inputs.first), *outfit_of(inputs.second), settings);
+        Failure failure;
+        build_output_project(*outfit_of(inputs.first), *outfit_of(inputs.second), settings, {},
+                             nullptr, failure);
     }
     report(state);
 }

@@ -5,14 +5,17 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/version.h"
+#include "project/failure.h"
 #include "project/outfit_list.h"
-#include "project/project.h"
-#include "replace/replace_file.h"
+#include "project/output_project.h"
+#include "project/project_document.h"
+#include "project/run_settings.h"
 
 namespace {
 
@@ -160,18 +163,61 @@ bool read_confirmation() {
     return length == 3 && std::memcmp(word, "yes", 3) == 0;
 }
 
-// Loads the project file at `path` into the empty `document`.
-// @return false, with `reason` set to why, where it cannot be read or is not
-// well-formed XML.
-bool load_listed_project(tinyxml2::XMLDocument& document, const char* path, std::string& reason) {
-    std::FILE* file = open_for_reading(path);
-    if (file == nullptr) {
-        reason = error_text(errno);
-        return false;
+// Tells why the document of the file called `file` is no project of
+// version 1, as `failure` says.
+void print_root_failure(const Failure& failure, const char* file) {
+    switch (failure.kind) {
+        case Failure::Kind::no_root:
+            std::printf("No SliderSetInfo tag in %s\n", file);
+            return;
+        case Failure::Kind::no_version:
+            std::printf("%s has no SliderSetInfo version\n", file);
+            return;
+        case Failure::Kind::unsupported_version:
+            std::printf("%s has unsupported SliderSetInfo version (version is %s)\n", file,
+                        printable(failure.detail.c_str()).c_str());
+            return;
+        default:
+            break;
     }
-    const bool loaded = load_document(document, file, reason);
-    (void)std::fclose(file);
-    return loaded;
+    throw std::logic_error("a project's root failed without saying why");
+}
+
+// Tells why a stage of the run failed, in one message for each kind: of
+// osp_1, osp_2 or output_file, as `failure` says.
+void print_failure(const Failure& failure, const RunSettings& settings) {
+    const int input = failure.input_number;
+    const std::string file = input == 0 ? "output_file" : "osp_" + std::to_string(input);
+    const char* path = input == 1   ? settings.osp_1
+                       : input == 2 ? settings.osp_2
+                                    : settings.output_file;
+    switch (failure.kind) {
+        case Failure::Kind::unreadable:
+            std::printf("Error loading %s (%s)\n  %s\n", file.c_str(), path,
+                        failure.detail.c_str());
+            return;
+        case Failure::Kind::no_root:
+        case Failure::Kind::no_version:
+        case Failure::Kind::unsupported_version:
+            print_root_failure(failure, file.c_str());
+            return;
+        case Failure::Kind::outfit_not_found:
+            std::printf("outfit_%d (%s) not found in osp_%d (%s)\n", input,
+                        input == 1 ? settings.outfit_1 : settings.outfit_2, input, path);
+            return;
+        case Failure::Kind::unwritable:
+            std::printf("Error writing file\n  %s\n", failure.detail.c_str());
+            return;
+        case Failure::Kind::none:
+            break;
+    }
+    throw std::logic_error("a stage failed without saying why");
+}
+
+// Printed, and shown at once, where another run holds the output's lock.
+void say_waiting() {
+    std::printf("Waiting for another run writing output_file to finish\n");
+    (void)std::fflush(stdout);
 }
 
 // Prints the outfits of each of `paths`, one file after the other, with no
@@ -185,14 +231,15 @@ int list_projects(const char* const* paths, int count) {
         const char* path = paths[index];
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
         std::string reason;
-        if (!load_listed_project(document, path, reason)) {
+        if (!load_project(document, path, reason)) {
             std::printf("Error loading %s\n  %s\n", path, reason.c_str());
             status = 1;
             continue;
         }
-        const tinyxml2::XMLElement* root = project_root(document, path, reason);
+        Failure failure;
+        const tinyxml2::XMLElement* root = project_root(document, failure);
         if (root == nullptr) {
-            std::printf("%s\n", reason.c_str());
+            print_root_failure(failure, path);
             status = 1;
             continue;
         }
@@ -201,6 +248,21 @@ int list_projects(const char* const* paths, int count) {
         }
     }
     return status;
+}
+
+// Under the line of an outfit not found: the outfits that its file holds,
+// and the closest name where one is close.
+void print_outfits_of_file(const SourceOutfits& outfits, const RunSettings& settings,
+                           int input_number) {
+    const tinyxml2::XMLDocument& document =
+        input_number == 1 ? outfits.project_1 : outfits.project_2;
+    // The name is looked for only in a project of version 1.
+    const tinyxml2::XMLElement& root = *document.FirstChildElement("SliderSetInfo");
+    const char* outfit = input_number == 1 ? settings.outfit_1 : settings.outfit_2;
+    const char* path = input_number == 1 ? settings.osp_1 : settings.osp_2;
+    for (const std::string& line : missing_outfit_lines(root, outfit, path)) {
+        std::printf("%s\n", line.c_str());
+    }
 }
 
 // The warnings of an outfit name that more than one set of its file has,
@@ -276,15 +338,23 @@ int run(int argc, const char* const* argv) {
     }
 
     SourceOutfits outfits;
-    if (!load_source_outfits(outfits, settings)) {
+    Failure failure;
+    if (!load_source_outfits(outfits, settings, failure)) {
+        print_failure(failure, settings);
+        if (failure.kind == Failure::Kind::outfit_not_found) {
+            print_outfits_of_file(outfits, settings, failure.input_number);
+        }
         return 1;
     }
     const std::vector<std::string> name_warnings = same_name_warnings(outfits, settings);
     // A failed save is status 1 too, so that a script sees it.
     std::vector<std::string> warnings;
-    if (!build_output_project(*outfits.set_1, *outfits.set_2, settings, &warnings)) {
+    if (!build_output_project(*outfits.set_1, *outfits.set_2, settings, say_waiting, &warnings,
+                              failure)) {
+        print_failure(failure, settings);
         return 1;
     }
+    std::printf("Success\n");
     // After "Success", also where both streams go to one terminal or file;
     // a failure shows in the status at the end.
     (void)std::fflush(stdout);

@@ -1,13 +1,14 @@
-// What the merge reads of a source set for the warnings, while it walks the
-// set and has each element in hand: the shapes, the sliders with their
-// settings and their Data entries, and which sliders share a name, in one
-// outfit and across both.
+// What the merge reads of the two source sets for the warnings, while it
+// walks each set and has each element in hand: the shapes, the sliders with
+// their settings and their Data entries, and which sliders share a name, in
+// one outfit and across both. Known to the merge and the warnings alone.
 #ifndef QUORVEL_PROJECT_MERGE_READING_H
 #define QUORVEL_PROJECT_MERGE_READING_H
 
 #include <tinyxml2.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr std::uint32_t no_index = static_cast<std::uint32_t>(-1);
@@ -33,8 +34,7 @@ struct EntryReading {
     const char* data_name;  // its `name`, else its slider's; null where neither has one
     const char* target;
     const char* text;
-    bool local;                        // `local` begins with "true", in any case
-    std::uint32_t name_id = no_index;  // the warnings' place for its data name
+    bool local;  // `local` begins with "true", in any case
 };
 
 // A slider's settings, read while the merge has the slider in hand: the
@@ -69,13 +69,19 @@ struct SliderReading {
 
 // One source set as the merge read it, in document order.
 struct OutfitReading {
-    std::uint32_t outfit = 0;  // 0 for outfit 1, 1 for outfit 2
-    bool weighted = true;
+    std::uint32_t outfit = 0;                         // 0 for outfit 1, 1 for outfit 2
+    bool weighted = true;                             // the set's own GenWeights
     std::vector<const tinyxml2::XMLElement*> shapes;  // with a text that is not empty
-    // Reserved for all of the set's sliders before the walk: an output
-    // slider points at the reading of the source slider it was made from.
     std::vector<SliderReading> sliders;
     std::vector<EntryReading> entries;
 };
+
+struct MergeReadings {
+    OutfitReading outfits[2];  // outfit 1's, then outfit 2's
+};
+
+// The warning lines of a merge (MergedOutfit::warnings) from what it read of
+// the two outfits, the merged outfit generating weights where `weighted`.
+std::vector<std::string> warnings_of_readings(const MergeReadings& readings, bool weighted);
 
 #endif  // QUORVEL_PROJECT_MERGE_READING_H

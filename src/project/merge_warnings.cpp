@@ -32,7 +32,7 @@
 
 #include "merge_reading.h"
 #include "name_table.h"
-#include "project.h"
+#include "project_document.h"
 
 namespace {
 
@@ -171,14 +171,14 @@ void warn_of_shapes(const std::vector<const XMLElement*>& shapes_1,
 
 // ---- Sliders and their data ------------------------------------------------
 
-// Calls `visit(entry)` for the entries of the slider `first` and of every
-// later slider of its name, in order.
+// Calls `visit(entry)` for the place in `outfit.entries` of each entry of
+// the slider `first` and of every later slider of its name, in order.
 template <typename Visit>
-void for_each_entry_of_name(Outfit& outfit, std::uint32_t first, Visit visit) {
+void for_each_entry_of_name(const Outfit& outfit, std::uint32_t first, Visit visit) {
     for (std::uint32_t at = first; at != none; at = outfit.sliders[at].next_of_name) {
         const Slider& slider = outfit.sliders[at];
         for (std::uint32_t entry = slider.first_entry; entry < slider.end_entry; ++entry) {
-            visit(outfit.entries[entry]);
+            visit(entry);
         }
     }
 }
@@ -248,7 +248,7 @@ SliderSettings merged_settings(const Slider& first, bool first_weighted, bool me
 
 // The settings line of a merged slider, for the first sliders of its name
 // in the outfits (none where an outfit lacks it).
-void warn_of_slider_settings(const Outfit* const outfits[2], bool merged_weighted,
+void warn_of_slider_settings(const Outfit (&outfits)[2], bool merged_weighted,
                              const Slider* first_1, const Slider* first_2,
                              std::vector<std::string>& warnings) {
     const Slider* firsts[2] = {first_1, first_2};
@@ -262,20 +262,20 @@ void warn_of_slider_settings(const Outfit* const outfits[2], bool merged_weighte
         return;  // not loaded: no settings to tell of
     }
     const SliderSettings in_merge =
-        merged_settings(*merged, outfits[merged_outfit]->weighted, merged_weighted);
+        merged_settings(*merged, outfits[merged_outfit].weighted, merged_weighted);
     SliderSettings loaded[2];
     const SliderSettings* in_outfit[2] = {nullptr, nullptr};
     for (int outfit = 0; outfit < 2; ++outfit) {
         if (firsts[outfit] == nullptr || firsts[outfit]->first_with_data == none) {
             continue;
         }
-        const Slider& first_loaded = outfits[outfit]->sliders[firsts[outfit]->first_with_data];
+        const Slider& first_loaded = outfits[outfit].sliders[firsts[outfit]->first_with_data];
         // Most often the merged slider is read as its outfit read it.
-        if (&first_loaded == merged && outfits[outfit]->weighted == merged_weighted) {
+        if (&first_loaded == merged && outfits[outfit].weighted == merged_weighted) {
             in_outfit[outfit] = &in_merge;
             continue;
         }
-        loaded[outfit] = SliderSettings{first_loaded.values, outfits[outfit]->weighted};
+        loaded[outfit] = SliderSettings{first_loaded.values, outfits[outfit].weighted};
         in_outfit[outfit] = &loaded[outfit];
     }
     add_settings_line(warnings,
@@ -287,62 +287,6 @@ void warn_of_slider_settings(const Outfit* const outfits[2], bool merged_weighte
 bool builds_alike(const Entry& a, const Entry& b) {
     return same_text(a.data_name, b.data_name) && same_text(a.text, b.text) && a.local == b.local;
 }
-
-// A growing table from a target to the first entries of the slider at hand;
-// targets are few (the shapes' own), so it stays small, and is not emptied
-// between sliders: an entry of another slider counts as none.
-class TargetTable {
-public:
-    struct FirstEntries {
-        std::uint32_t slider = none;
-        const Entry* of_outfit_1 = nullptr;
-        bool seen_in_outfit_2 = false;
-    };
-
-    FirstEntries& first_entries_of(std::string_view target) {
-        if (2 * (used_ + 1) > slots_.size()) {
-            grow();
-        }
-        const std::size_t hash = hash_of_name(target);
-        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
-            Slot& slot = slots_[at];
-            if (slot.target.data() == nullptr) {
-                ++used_;
-                slot = Slot{hash, target, {}};
-                return slot.first;
-            }
-            if (slot.hash == hash && slot.target == target) {
-                return slot.first;
-            }
-        }
-    }
-
-private:
-    struct Slot {
-        std::size_t hash = 0;
-        std::string_view target;
-        FirstEntries first;
-    };
-
-    void grow() {
-        std::vector<Slot> old(2 * slots_.size());
-        old.swap(slots_);
-        for (const Slot& slot : old) {
-            if (slot.target.data() != nullptr) {
-                for (std::size_t at = slot.hash & (slots_.size() - 1);;
-                     at = (at + 1) & (slots_.size() - 1)) {
-                    if (slots_[at].target.data() == nullptr) {
-                        slots_[at] = slot;
-                        break;
-                    }
-                }
-            }
-        }
-    }
-
-    std::vector<Slot> slots_ = std::vector<Slot>(16);
-    std::size_t used_ = 0;
-};
 
 // A merged slider gets the entries of outfit 1's sliders of its name, then
 // outfit 2's: for each target, outfit 1's first entry now builds it where
@@ -357,12 +301,12 @@ void warn_of_target(const Slider& slider, const Entry& of_outfit_1, const Entry&
 }
 
 // The entries of a slider's name in one outfit, in order, that have a target.
-void entries_with_a_target(Outfit& outfit, std::uint32_t first,
+void entries_with_a_target(const Outfit& outfit, std::uint32_t first,
                            std::vector<const Entry*>& entries) {
     entries.clear();
-    for_each_entry_of_name(outfit, first, [&](const Entry& entry) {
-        if (entry.target != nullptr) {
-            entries.push_back(&entry);
+    for_each_entry_of_name(outfit, first, [&](std::uint32_t at) {
+        if (outfit.entries[at].target != nullptr) {
+            entries.push_back(&outfit.entries[at]);
         }
     });
 }
@@ -387,20 +331,18 @@ void warn_of_few_targets(const Slider& slider, const std::vector<const Entry*> (
 }
 
 // The same for many entries, through a table of their targets.
-void warn_of_many_targets(const Slider& slider, std::uint32_t index_1,
-                          const std::vector<const Entry*> (&entries)[2], TargetTable& targets,
+void warn_of_many_targets(const Slider& slider, const std::vector<const Entry*> (&entries)[2],
                           std::vector<std::string>& warnings) {
+    struct FirstEntries {
+        const Entry* of_outfit_1 = nullptr;
+        bool seen_in_outfit_2 = false;
+    };
+    NameTable<FirstEntries> targets(entries[0].size() + entries[1].size());
     for (const Entry* entry : entries[0]) {
-        TargetTable::FirstEntries& first = targets.first_entries_of(entry->target);
-        if (first.slider != index_1) {
-            first = TargetTable::FirstEntries{index_1, entry, false};
-        }
+        targets.emplace(entry->target, FirstEntries{entry, false});  // keeps the first
     }
     for (const Entry* entry : entries[1]) {
-        TargetTable::FirstEntries& first = targets.first_entries_of(entry->target);
-        if (first.slider != index_1) {
-            first = TargetTable::FirstEntries{index_1, nullptr, false};
-        }
+        FirstEntries& first = *targets.emplace(entry->target, FirstEntries{}).first;
         if (!first.seen_in_outfit_2) {
             first.seen_in_outfit_2 = true;
             if (first.of_outfit_1 != nullptr) {
@@ -410,19 +352,19 @@ void warn_of_many_targets(const Slider& slider, std::uint32_t index_1,
     }
 }
 
-void warn_of_slider_targets(Outfit* const outfits[2], std::uint32_t index_1, TargetTable& targets,
+void warn_of_slider_targets(const Outfit (&outfits)[2], std::uint32_t index_1,
                             std::vector<const Entry*> (&entries)[2],
                             std::vector<std::string>& warnings) {
-    const Slider& slider = outfits[0]->sliders[index_1];
-    entries_with_a_target(*outfits[0], index_1, entries[0]);
-    entries_with_a_target(*outfits[1], slider.partner, entries[1]);
-    // A slider's entries are few, one or two for each shape: compared
-    // one with another, their targets need no table.
+    const Slider& slider = outfits[0].sliders[index_1];
+    entries_with_a_target(outfits[0], index_1, entries[0]);
+    entries_with_a_target(outfits[1], slider.partner, entries[1]);
+    // A slider's entries are few, one or two for each shape: compared one
+    // with another, their targets need no table.
     constexpr std::size_t few = 16;
     if (entries[0].size() <= few && entries[1].size() <= few) {
         warn_of_few_targets(slider, entries, warnings);
     } else {
-        warn_of_many_targets(slider, index_1, entries, targets, warnings);
+        warn_of_many_targets(slider, entries, warnings);
     }
 }
 
@@ -455,80 +397,39 @@ struct DataName {
     bool told = false;
 };
 
-// The hashes of a set of names, 32 bits of each: a name whose bits are not
-// there is not in the set, so that most names are never compared.
-class NameFingerprints {
-public:
-    explicit NameFingerprints(std::size_t most_names) {
-        std::size_t capacity = 16;
-        while (capacity < 2 * most_names) {
-            capacity *= 2;
-        }
-        slots_.resize(capacity);
-    }
-
-    void add(std::size_t hash) { slots_[slot_for(hash)] = fingerprint(hash); }
-
-    [[nodiscard]] bool may_hold(std::size_t hash) const {
-        return slots_[slot_for(hash)] == fingerprint(hash);
-    }
-
-private:
-    static std::uint32_t fingerprint(std::size_t hash) {
-        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32U) | 1U;
-    }
-
-    // The slot that holds the fingerprint of `hash`, or the free one where
-    // it belongs.
-    [[nodiscard]] std::size_t slot_for(std::size_t hash) const {
-        const std::uint32_t print = fingerprint(hash);
-        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
-            if (slots_[at] == 0 || slots_[at] == print) {
-                return at;
-            }
-        }
-    }
-
-    std::vector<std::uint32_t> slots_;
-};
-
-// Gives each entry whose data name both outfits use the place of that name
-// in `names`, with what it stands for in each outfit. A name of one outfit
-// alone stands for that outfit's data alone, and is passed over.
-void find_data_names_of_both(Outfit* const outfits[2], std::vector<DataName>& names) {
-    const auto hash_of = [](const char* name) { return hash_of_name(name); };
-    NameFingerprints of_outfit_2(outfits[1]->entries.size());
-    for (const Entry& entry : outfits[1]->entries) {
+// The data names that both outfits use: `names`, with what each stands for
+// in each outfit, and for each entry of each outfit the place in `names` of
+// its data name, or none. A name of one outfit alone stands for that
+// outfit's data alone, and is passed over.
+void find_data_names_of_both(const Outfit (&outfits)[2], std::vector<DataName>& names,
+                             std::vector<std::uint32_t> (&places)[2]) {
+    // Outfit 2's data names, each with its place in `names` once outfit 1
+    // uses it too.
+    NameTable<std::uint32_t> of_outfit_2(outfits[1].entries.size());
+    for (const Entry& entry : outfits[1].entries) {
         if (entry.data_name != nullptr) {
-            of_outfit_2.add(hash_of(entry.data_name));
+            of_outfit_2.emplace(entry.data_name, none);
         }
     }
-    std::vector<std::uint32_t> candidates;
-    for (std::uint32_t at = 0; at < outfits[0]->entries.size(); ++at) {
-        const char* data_name = outfits[0]->entries[at].data_name;
-        if (data_name != nullptr && of_outfit_2.may_hold(hash_of(data_name))) {
-            candidates.push_back(at);
+    for (int outfit = 0; outfit < 2; ++outfit) {
+        const std::vector<Entry>& entries = outfits[outfit].entries;
+        places[outfit].assign(entries.size(), none);
+        for (std::size_t at = 0; at < entries.size(); ++at) {
+            std::uint32_t* place = entries[at].data_name == nullptr
+                                       ? nullptr
+                                       : of_outfit_2.find(entries[at].data_name);
+            if (place == nullptr || (outfit == 1 && *place == none)) {
+                continue;
+            }
+            if (*place == none) {
+                *place = static_cast<std::uint32_t>(names.size());
+                names.emplace_back();
+            }
+            places[outfit][at] = *place;
+            add_entry(names[*place].in_outfit[outfit], entries[at]);
         }
-    }
-    if (candidates.empty()) {
-        return;
-    }
-    NameTable<std::uint32_t> places(candidates.size());
-    for (std::uint32_t at : candidates) {
-        Entry& entry = outfits[0]->entries[at];
-        entry.name_id =
-            *places.emplace(entry.data_name, static_cast<std::uint32_t>(names.size())).first;
-        if (entry.name_id == names.size()) {
-            names.emplace_back();
-        }
-        add_entry(names[entry.name_id].in_outfit[0], entry);
-    }
-    for (Entry& entry : outfits[1]->entries) {
-        const std::uint32_t* place =
-            entry.data_name == nullptr ? nullptr : places.find(entry.data_name);
-        if (place != nullptr) {
-            entry.name_id = *place;
-            add_entry(names[*place].in_outfit[1], entry);
+        if (names.empty()) {
+            return;
         }
     }
 }
@@ -538,100 +439,78 @@ void find_data_names_of_both(Outfit* const outfits[2], std::vector<DataName>& na
 // stands in the merged outfit: each merged slider where its first slider
 // stands, a named one holding the entries of every slider of its name,
 // outfit 1's first.
-void warn_of_data_names(Outfit* const outfits[2], std::vector<std::string>& warnings) {
+void warn_of_data_names(const Outfit (&outfits)[2], std::vector<std::string>& warnings) {
     std::vector<DataName> names;
-    find_data_names_of_both(outfits, names);
+    std::vector<std::uint32_t> places[2];
+    find_data_names_of_both(outfits, names, places);
     if (names.empty()) {
         return;
     }
-    auto tell = [&](const Entry& entry) {
-        if (entry.name_id == none || names[entry.name_id].told) {
-            return;
-        }
-        DataName& name = names[entry.name_id];
-        name.told = true;
-        const Meaning& in_1 = name.in_outfit[0];
-        const Meaning& in_2 = name.in_outfit[1];
-        if (in_1.present && in_2.present && !in_1.several && !in_2.several &&
-            !same_meaning(in_1, in_2)) {
-            warnings.push_back("warning: data name " + quoted(entry.data_name) +
-                               " stands for different data in the two outfits; BodySlide keeps "
-                               "one of them");
-        }
+    auto teller = [&](int outfit) {
+        return [&, outfit](std::uint32_t at) {
+            const std::uint32_t place = places[outfit][at];
+            if (place == none || names[place].told) {
+                return;
+            }
+            DataName& name = names[place];
+            name.told = true;
+            const Meaning& in_1 = name.in_outfit[0];
+            const Meaning& in_2 = name.in_outfit[1];
+            if (in_1.present && in_2.present && !in_1.several && !in_2.several &&
+                !same_meaning(in_1, in_2)) {
+                warnings.push_back("warning: data name " +
+                                   quoted(outfits[outfit].entries[at].data_name) +
+                                   " stands for different data in the two outfits; BodySlide "
+                                   "keeps one of them");
+            }
+        };
     };
-    for (std::uint32_t index = 0; index < outfits[0]->sliders.size(); ++index) {
-        const Slider& slider = outfits[0]->sliders[index];
+    const auto tell_1 = teller(0);
+    const auto tell_2 = teller(1);
+    for (std::uint32_t index = 0; index < outfits[0].sliders.size(); ++index) {
+        const Slider& slider = outfits[0].sliders[index];
         if (slider.name == nullptr || slider.first_of_name) {
-            for_each_entry_of_name(*outfits[0], index, tell);
+            for_each_entry_of_name(outfits[0], index, tell_1);
         }
         if (slider.first_of_name && slider.partner != none) {
-            for_each_entry_of_name(*outfits[1], slider.partner, tell);
+            for_each_entry_of_name(outfits[1], slider.partner, tell_2);
         }
     }
-    for (std::uint32_t index = 0; index < outfits[1]->sliders.size(); ++index) {
-        const Slider& slider = outfits[1]->sliders[index];
+    for (std::uint32_t index = 0; index < outfits[1].sliders.size(); ++index) {
+        const Slider& slider = outfits[1].sliders[index];
         if (slider.name == nullptr || (slider.first_of_name && slider.partner == none)) {
-            for_each_entry_of_name(*outfits[1], index, tell);
+            for_each_entry_of_name(outfits[1], index, tell_2);
         }
     }
 }
 
 }  // namespace
 
-std::vector<std::string> warnings_of_merge(OutfitReading& outfit_1, OutfitReading& outfit_2) {
+std::vector<std::string> warnings_of_readings(const MergeReadings& readings, bool weighted) {
     std::vector<std::string> warnings;
-    Outfit* const outfits[2] = {&outfit_1, &outfit_2};
-    warn_of_shapes(outfit_1.shapes, outfit_2.shapes, warnings);
+    const Outfit(&outfits)[2] = readings.outfits;
+    warn_of_shapes(outfits[0].shapes, outfits[1].shapes, warnings);
 
-    const bool merged_weighted = outfit_1.weighted || outfit_2.weighted;
-    TargetTable targets;
     std::vector<const Entry*> entries[2];
     // The merged sliders in their order: outfit 1's names, then those that
     // outfit 2 alone has.
-    for (std::uint32_t index = 0; index < outfit_1.sliders.size(); ++index) {
-        const Slider& slider = outfit_1.sliders[index];
+    for (std::uint32_t index = 0; index < outfits[0].sliders.size(); ++index) {
+        const Slider& slider = outfits[0].sliders[index];
         if (slider.name == nullptr || !slider.first_of_name) {
             continue;
         }
         const Slider* partner =
-            slider.partner == none ? nullptr : &outfit_2.sliders[slider.partner];
-        warn_of_slider_settings(outfits, merged_weighted, &slider, partner, warnings);
+            slider.partner == none ? nullptr : &outfits[1].sliders[slider.partner];
+        warn_of_slider_settings(outfits, weighted, &slider, partner, warnings);
         if (partner != nullptr) {
-            warn_of_slider_targets(outfits, index, targets, entries, warnings);
+            warn_of_slider_targets(outfits, index, entries, warnings);
         }
     }
-    for (const Slider& slider : outfit_2.sliders) {
+    for (const Slider& slider : outfits[1].sliders) {
         if (slider.name != nullptr && slider.first_of_name && slider.partner == none) {
-            warn_of_slider_settings(outfits, merged_weighted, nullptr, &slider, warnings);
+            warn_of_slider_settings(outfits, weighted, nullptr, &slider, warnings);
         }
     }
     warn_of_data_names(outfits, warnings);
-    return warnings;
-}
-
-void merge_outfits(const XMLElement& source_set_1, const XMLElement& source_set_2,
-                   tinyxml2::XMLDocument& output_document, XMLElement& output_set,
-                   bool output_generates_weights, std::vector<std::string>* warnings) {
-    OutfitReading reading_1;
-    OutfitReading reading_2;
-    reading_2.outfit = 1;
-    const bool read = warnings != nullptr;
-    merge_slider_set(source_set_1, output_document, output_set, output_generates_weights,
-                     read ? &reading_1 : nullptr);
-    merge_slider_set(source_set_2, output_document, output_set, output_generates_weights,
-                     read ? &reading_2 : nullptr);
-    if (read) {
-        *warnings = warnings_of_merge(reading_1, reading_2);
-    }
-}
-
-std::vector<std::string> merge_warnings(const XMLElement& source_set_1,
-                                        const XMLElement& source_set_2) {
-    tinyxml2::XMLDocument scratch(true, tinyxml2::PRESERVE_WHITESPACE);
-    XMLElement* set = scratch.NewElement("SliderSet");
-    scratch.InsertEndChild(set);
-    const bool weighted = generates_weights(source_set_1) || generates_weights(source_set_2);
-    std::vector<std::string> warnings;
-    merge_outfits(source_set_1, source_set_2, scratch, *set, weighted, &warnings);
     return warnings;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "name_table.h"
-#include "project.h"
+#include "project_document.h"
 
 namespace {
 
@@ -97,38 +97,23 @@ std::vector<const char*> distinct_names(const tinyxml2::XMLElement& root) {
     return names;
 }
 
-}  // namespace
-
-const tinyxml2::XMLElement* project_root(const tinyxml2::XMLDocument& document,
-                                         const std::string& label, std::string& message) {
-    const tinyxml2::XMLElement* root = document.FirstChildElement("SliderSetInfo");
-    if (root == nullptr) {
-        message = "No SliderSetInfo tag in " + label;
-        return nullptr;
+// The number of children of `set` named `name`.
+std::size_t count_children(const tinyxml2::XMLElement& set, const char* name) {
+    std::size_t count = 0;
+    for (const tinyxml2::XMLElement* child = set.FirstChildElement(name); child != nullptr;
+         child = child->NextSiblingElement(name)) {
+        ++count;
     }
-    const char* version = root->Attribute("version");
-    if (version == nullptr) {
-        message = label + " has no SliderSetInfo version";
-        return nullptr;
-    }
-    if (std::strcmp(version, "1") != 0) {
-        message = label + " has unsupported SliderSetInfo version (version is " +
-                  printable(version) + ")";
-        return nullptr;
-    }
-    return root;
+    return count;
 }
+
+}  // namespace
 
 std::vector<ListedOutfit> list_outfits(const tinyxml2::XMLElement& root) {
     std::vector<ListedOutfit> outfits;
     // Where in `outfits` the last set of each name stands.
     NameTable<std::size_t> last_of_name(count_sets(root));
     for_each_set(root, [&outfits, &last_of_name](const tinyxml2::XMLElement& set) {
-        std::size_t shapes = 0;
-        for (const tinyxml2::XMLElement* shape = set.FirstChildElement("Shape"); shape != nullptr;
-             shape = shape->NextSiblingElement("Shape")) {
-            ++shapes;
-        }
         const tinyxml2::XMLElement* folder = set.FirstChildElement("DataFolder");
         const char* name = set.Attribute("name");
         // The later set of a name takes the earlier one's place in the map.
@@ -139,7 +124,8 @@ std::vector<ListedOutfit> list_outfits(const tinyxml2::XMLElement& root) {
                 *last = outfits.size();
             }
         }
-        outfits.push_back(ListedOutfit{name, shapes, count_sliders(set),
+        outfits.push_back(ListedOutfit{name, count_children(set, "Shape"),
+                                       count_children(set, "Slider"),
                                        folder != nullptr ? folder->GetText() : nullptr, true});
     });
     return outfits;

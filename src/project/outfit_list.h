@@ -24,12 +24,6 @@ struct ListedOutfit {
     bool shown_by_bodyslide;  // false where a later set of the file has its name
 };
 
-// The root of `document` where it is a version 1 project.
-// @return null, with `message` set to the line that says why (the root
-// missing, its version absent or other than "1"), naming the file `label`.
-const tinyxml2::XMLElement* project_root(const tinyxml2::XMLDocument& document,
-                                         const std::string& label, std::string& message);
-
 // The SliderSet children of `root`, in file order.
 std::vector<ListedOutfit> list_outfits(const tinyxml2::XMLElement& root);
 

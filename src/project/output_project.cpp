@@ -1,10 +1,13 @@
 // Assembling the merged project and writing it to disk.
+#include "output_project.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "project.h"
+#include "merge.h"
+#include "project_document.h"
 #include "replace/replace_file.h"
 #include "save_document.h"
 
@@ -32,14 +35,6 @@ tinyxml2::XMLElement* last_set_named(tinyxml2::XMLElement& root, const char* nam
     return found;
 }
 
-void print_reason(const std::string& reason) { std::printf("  %s\n", reason.c_str()); }
-
-// Printed, and shown at once, where another run holds the output's lock.
-void say_waiting() {
-    std::printf("Waiting for another run writing output_file to finish\n");
-    (void)std::fflush(stdout);
-}
-
 void start_new_project(OutputProject& output) {
     output.document.Clear();
     output.document.SetBOM(false);
@@ -53,53 +48,40 @@ void start_new_project(OutputProject& output) {
 // set named `display_name` that the merged outfit replaces. A new file, a
 // device or pipe, and an existing file that holds no XML at all (empty, or
 // white space alone) get a new project of version 1, which replaces it
-// whole. `path` is used only in the messages.
-// @return false, after printing the message, when the existing file is
-// anything else than a project of version 1: one that cannot be read or is
-// not well-formed XML, XML of another kind, or a project of no version or of
-// another, which this tool does not know.
-bool open_output_project(OutputProject& output, ReplacementFile& file, const char* path,
-                         const char* display_name) {
+// whole.
+// @return false, with `failure` set, when the existing file is anything else
+// than a project of version 1: one that cannot be read or is not well-formed
+// XML, XML of another kind, or a project of no version or of another, which
+// this tool does not know.
+bool open_output_project(OutputProject& output, ReplacementFile& file, const char* display_name,
+                         Failure& failure) {
     if (file.kind() == ReplacementFile::Kind::unreadable) {
-        std::printf("Error loading output_file (%s)\n", path);
-        print_reason(file.error());
+        failure.kind = Failure::Kind::unreadable;
+        failure.detail = file.error();
         return false;
     }
     if (file.kind() != ReplacementFile::Kind::existing_file) {
         start_new_project(output);
         return true;
     }
-    std::string reason;
     std::FILE* existing = file.read_existing();
     bool loaded = false;
     if (existing == nullptr) {
-        reason = file.error();
+        failure.detail = file.error();
     } else {
-        loaded = load_whole_document(output.document, existing, reason);
+        loaded = load_whole_document(output.document, existing, failure.detail);
         (void)std::fclose(existing);
     }
     if (!loaded) {
-        std::printf("Error loading output_file (%s)\n", path);
-        print_reason(reason);
+        failure.kind = Failure::Kind::unreadable;
         return false;
     }
     if (output.document.NoChildren()) {
         start_new_project(output);
         return true;
     }
-    output.root = output.document.FirstChildElement("SliderSetInfo");
+    output.root = project_root(output.document, failure);
     if (output.root == nullptr) {
-        std::printf("No SliderSetInfo tag in output_file\n");
-        return false;
-    }
-    const char* version = output.root->Attribute("version");
-    if (version == nullptr) {
-        std::printf("output_file has no SliderSetInfo version\n");
-        return false;
-    }
-    if (std::strcmp(version, "1") != 0) {
-        std::printf("output_file has unsupported SliderSetInfo version (version is %s)\n",
-                    printable(version).c_str());
         return false;
     }
     output.replaced_set = last_set_named(*output.root, display_name);
@@ -118,55 +100,49 @@ tinyxml2::XMLElement* new_text_element(tinyxml2::XMLDocument& document, const ch
 
 bool build_output_project(const tinyxml2::XMLElement& source_set_1,
                           const tinyxml2::XMLElement& source_set_2, const RunSettings& settings,
-                          std::vector<std::string>* warnings) {
+                          const std::function<void()>& before_waiting,
+                          std::vector<std::string>* warnings, Failure& failure) {
+    failure.input_number = 0;
     // Held from before the existing project is read until after its
     // replacement is in place: runs that write one file take turns.
-    ReplacementFile file(settings.output_file, say_waiting);
+    ReplacementFile file(settings.output_file, before_waiting);
     OutputProject output;
-    if (!open_output_project(output, file, settings.output_file, settings.display_name)) {
+    if (!open_output_project(output, file, settings.display_name, failure)) {
         return false;
     }
     if (!file.may_write()) {
-        std::printf("Error writing file\n");
-        print_reason(file.error());
+        failure.kind = Failure::Kind::unwritable;
+        failure.detail = file.error();
         return false;
     }
     tinyxml2::XMLDocument& document = output.document;
-    tinyxml2::XMLElement* output_set = document.NewElement("SliderSet");
-    output_set->SetAttribute("name", settings.display_name);
-
-    // BodySlide reads a slider's values from `default` in an outfit built
-    // without weights and from `small` and `big` in a weighted one: the output
-    // is built without weights only when both outfits were, and otherwise the
-    // merge gives the sliders of a non-weighted outfit `small` and `big`.
-    const bool weighted = generates_weights(source_set_1) || generates_weights(source_set_2);
-    // What the warnings need is read in the merge's own pass over the
-    // outfits, while it has each element in hand.
-    merge_outfits(source_set_1, source_set_2, document, *output_set, weighted, warnings);
+    const MergedOutfit merge = merge_outfits(source_set_1, source_set_2, document);
+    if (warnings != nullptr) {
+        *warnings = merge.warnings();
+    }
+    tinyxml2::XMLElement& output_set = merge.set();
+    output_set.SetAttribute("name", settings.display_name);
 
     // Each goes in front of the last, so the set begins DataFolder,
     // SourceFile, OutputPath, OutputFile.
     tinyxml2::XMLElement* output_file =
         new_text_element(document, "OutputFile", settings.output_name);
-    output_file->SetAttribute("GenWeights", weighted ? "true" : "false");
-    output_set->InsertFirstChild(output_file);
-    output_set->InsertFirstChild(new_text_element(document, "OutputPath", settings.output_path));
-    output_set->InsertFirstChild(new_text_element(document, "SourceFile", settings.source_file));
-    output_set->InsertFirstChild(new_text_element(document, "DataFolder", settings.data_folder));
+    output_file->SetAttribute("GenWeights", merge.weighted() ? "true" : "false");
+    output_set.InsertFirstChild(output_file);
+    output_set.InsertFirstChild(new_text_element(document, "OutputPath", settings.output_path));
+    output_set.InsertFirstChild(new_text_element(document, "SourceFile", settings.source_file));
+    output_set.InsertFirstChild(new_text_element(document, "DataFolder", settings.data_folder));
 
     if (output.replaced_set != nullptr) {
-        output.root->InsertAfterChild(output.replaced_set, output_set);
+        output.root->InsertAfterChild(output.replaced_set, &output_set);
         output.root->DeleteChild(output.replaced_set);
     } else {
-        output.root->InsertEndChild(output_set);
+        output.root->InsertEndChild(&output_set);
     }
 
-    std::string reason;
-    if (!save_document(document, file, reason)) {
-        std::printf("Error writing file\n");
-        print_reason(reason);
+    if (!save_document(document, file, failure.detail)) {
+        failure.kind = Failure::Kind::unwritable;
         return false;
     }
-    std::printf("Success\n");
     return true;
 }

@@ -1,12 +1,12 @@
 // Loading project files and finding an outfit in them.
+#include "project_document.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "outfit_list.h"
-#include "project.h"
 #include "replace/replace_file.h"
 
 namespace {
@@ -227,38 +227,46 @@ bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, std::
     return false;
 }
 
-bool load_project(tinyxml2::XMLDocument& document, const char* path, int input_number) {
-    std::string reason;
-    if (std::FILE* file = open_for_reading(path)) {
-        const bool loaded = load_document(document, file, reason);
-        (void)std::fclose(file);
-        if (loaded) {
-            return true;
-        }
-    } else {
+bool load_project(tinyxml2::XMLDocument& document, const char* path, std::string& reason) {
+    std::FILE* file = open_for_reading(path);
+    if (file == nullptr) {
         reason = error_text(errno);
+        return false;
     }
-    std::printf("Error loading osp_%d (%s)\n  %s\n", input_number, path, reason.c_str());
-    return false;
+    const bool loaded = load_document(document, file, reason);
+    (void)std::fclose(file);
+    return loaded;
 }
 
-const tinyxml2::XMLElement* find_outfit(const tinyxml2::XMLDocument& document,
-                                        const char* outfit_name, const char* path,
-                                        int input_number) {
+const tinyxml2::XMLElement* project_root(const tinyxml2::XMLDocument& document, Failure& failure) {
     const tinyxml2::XMLElement* root = document.FirstChildElement("SliderSetInfo");
     if (root == nullptr) {
-        std::printf("No SliderSetInfo tag in osp_%d\n", input_number);
+        failure.kind = Failure::Kind::no_root;
         return nullptr;
     }
     const char* version = root->Attribute("version");
     if (version == nullptr) {
-        std::printf("osp_%d has no SliderSetInfo version\n", input_number);
+        failure.kind = Failure::Kind::no_version;
         return nullptr;
     }
-    // Compared as a string: "1.0", "01" and " 1" are other versions.
     if (std::strcmp(version, "1") != 0) {
-        std::printf("osp_%d has unsupported SliderSetInfo version (version is %s)\n", input_number,
-                    printable(version).c_str());
+        failure.kind = Failure::Kind::unsupported_version;
+        failure.detail = version;
+        return nullptr;
+    }
+    return root;
+}
+
+tinyxml2::XMLElement* project_root(tinyxml2::XMLDocument& document, Failure& failure) {
+    // The same root, reached from a document that may be changed.
+    const tinyxml2::XMLDocument& readable = document;
+    return const_cast<tinyxml2::XMLElement*>(project_root(readable, failure));
+}
+
+const tinyxml2::XMLElement* find_outfit(const tinyxml2::XMLDocument& document,
+                                        const char* outfit_name, Failure& failure) {
+    const tinyxml2::XMLElement* root = project_root(document, failure);
+    if (root == nullptr) {
         return nullptr;
     }
     for (const tinyxml2::XMLElement* candidate = root->FirstChildElement("SliderSet");
@@ -272,25 +280,30 @@ const tinyxml2::XMLElement* find_outfit(const tinyxml2::XMLDocument& document,
             return candidate;
         }
     }
-    std::printf("outfit_%d (%s) not found in osp_%d (%s)\n", input_number, outfit_name,
-                input_number, path);
-    for (const std::string& line : missing_outfit_lines(*root, outfit_name, path)) {
-        std::printf("%s\n", line.c_str());
-    }
+    failure.kind = Failure::Kind::outfit_not_found;
     return nullptr;
 }
 
-bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings) {
-    if (!load_project(outfits.project_1, settings.osp_1, 1) ||
-        !load_project(outfits.project_2, settings.osp_2, 2)) {
-        return false;
+bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings, Failure& failure) {
+    tinyxml2::XMLDocument* const documents[] = {&outfits.project_1, &outfits.project_2};
+    const char* const paths[] = {settings.osp_1, settings.osp_2};
+    for (int input = 0; input < 2; ++input) {
+        if (!load_project(*documents[input], paths[input], failure.detail)) {
+            failure.kind = Failure::Kind::unreadable;
+            failure.input_number = input + 1;
+            return false;
+        }
     }
-    outfits.set_1 = find_outfit(outfits.project_1, settings.outfit_1, settings.osp_1, 1);
-    if (outfits.set_1 == nullptr) {
-        return false;
+    const char* const names[] = {settings.outfit_1, settings.outfit_2};
+    const tinyxml2::XMLElement** const sets[] = {&outfits.set_1, &outfits.set_2};
+    for (int input = 0; input < 2; ++input) {
+        *sets[input] = find_outfit(*documents[input], names[input], failure);
+        if (*sets[input] == nullptr) {
+            failure.input_number = input + 1;
+            return false;
+        }
     }
-    outfits.set_2 = find_outfit(outfits.project_2, settings.outfit_2, settings.osp_2, 2);
-    return outfits.set_2 != nullptr;
+    return true;
 }
 
 std::string printable(const char* text) {
@@ -306,18 +319,4 @@ std::string printable(const char* text) {
         }
     }
     return printed;
-}
-
-std::size_t count_sliders(const tinyxml2::XMLElement& set) {
-    std::size_t count = 0;
-    for (const tinyxml2::XMLElement* slider = set.FirstChildElement("Slider"); slider != nullptr;
-         slider = slider->NextSiblingElement("Slider")) {
-        ++count;
-    }
-    return count;
-}
-
-bool generates_weights(const tinyxml2::XMLElement& set) {
-    const tinyxml2::XMLElement* output_file = set.FirstChildElement("OutputFile");
-    return output_file == nullptr || output_file->BoolAttribute("GenWeights", true);
 }

@@ -13,10 +13,11 @@
 // elements, holds as many shapes as both source sets together and is
 // weighted unless neither source set is, every outfit that the output file
 // held before is still there, in its order, but the one that the merged
-// outfit replaced, and the warnings' shape and slider settings lines are
-// those that a model of BodySlide's loader (tests/support/bodyslide_loader.h)
-// gives for the two outfits and the written merge; where the save refuses,
-// the output file is as it was, byte for byte.
+// outfit replaced, and the shape and slider settings lines of the warnings
+// that the save gave, which a run prints, are those that a model of
+// BodySlide's loader (tests/support/bodyslide_loader.h) gives for the two
+// outfits and the written merge; where the save refuses, the output file is
+// as it was, byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "project/project.h"
+#include "project/output_project.h"
+#include "project/project_document.h"
 #include "support/bodyslide_loader.h"
 
 namespace {
@@ -133,7 +135,8 @@ void check_written_project(const tinyxml2::XMLElement& set_1, const tinyxml2::XM
                            const std::vector<std::string>& warnings) {
     const char* output = scratch().output.c_str();
     tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
-    check(load_project(reloaded, output, 1));
+    std::string reason;
+    check(load_project(reloaded, output, reason));
     const std::vector<const tinyxml2::XMLElement*> sets = sets_of(reloaded);
     const std::size_t merged_at = last_named(sets, display_name);
     check(merged_at < sets.size());
@@ -165,15 +168,6 @@ void check_written_project(const tinyxml2::XMLElement& set_1, const tinyxml2::XM
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    // The routines report on standard output; the fuzzer speaks on stderr.
-#ifdef _WIN32
-    const char* const nowhere = "NUL";
-#else
-    const char* const nowhere = "/dev/null";
-#endif
-    if (std::freopen(nowhere, "w", stdout) == nullptr) {
-        std::abort();
-    }
     scratch();
     std::atexit(remove_scratch);
     return 0;
@@ -233,14 +227,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          "data & folder",     "meshes\\out",    "out",
                          display_name};
     SourceOutfits sources;
-    if (!load_source_outfits(sources, settings)) {
+    Failure failure;
+    if (!load_source_outfits(sources, settings, failure)) {
+        check(failure.kind != Failure::Kind::none);
         return 0;
     }
-    const std::vector<std::string> warnings = merge_warnings(*sources.set_1, *sources.set_2);
-    if (!build_output_project(*sources.set_1, *sources.set_2, settings)) {
+    // The run's own warnings, which it prints.
+    std::vector<std::string> warnings;
+    if (!build_output_project(*sources.set_1, *sources.set_2, settings, {}, &warnings, failure)) {
         // Only an output that is there and not a project of version 1 is
         // refused, and it is left as it was.
-        check(third && read_whole(paths.output) == input);
+        check(third && failure.kind != Failure::Kind::unwritable &&
+              read_whole(paths.output) == input);
         return 0;
     }
     check_written_project(*sources.set_1, *sources.set_2, before.get(), warnings);

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "project/project.h"
 #include "support/test_support.h"
 
 namespace {
 
+using test_support::merge_warnings;
 using test_support::parse_project;
 
 std::string shape(const std::string& name, int outfit) {
@@ -53,12 +53,43 @@ void PrintTo(const WarningCase& value, std::ostream* out) { *out << value.label;
 
 class MergeWarningsTest : public ::testing::TestWithParam<WarningCase> {};
 
-TEST_P(MergeWarningsTest, TellsWhereBodySlideBuildsOtherwise) {
-    const WarningCase& warning = GetParam();
+// Gives each Slider of `set` that has Data more entries, each of a target
+// of its own that both outfits build alike, than the merge compares one
+// with another: its targets then go through a table.
+void add_entries_alike(tinyxml2::XMLElement& set) {
+    for (tinyxml2::XMLElement* slider = set.FirstChildElement("Slider"); slider != nullptr;
+         slider = slider->NextSiblingElement("Slider")) {
+        if (slider->FirstChildElement("Data") == nullptr) {
+            continue;
+        }
+        for (int entry = 0; entry < 17; ++entry) {
+            const std::string name = "alike " + std::to_string(entry);
+            tinyxml2::XMLElement* data = slider->InsertNewChildElement("Data");
+            data->SetAttribute("name", name.c_str());
+            data->SetAttribute("target", name.c_str());
+        }
+    }
+}
+
+// The warnings of the case's two outfits, each slider with Data given many
+// more entries alike where `many_entries`.
+std::vector<std::string> warnings_of(const WarningCase& warning, bool many_entries) {
     auto project_1 = parse_project(std::string("<SliderSet>") + warning.set_1 + "</SliderSet>");
     auto project_2 = parse_project(std::string("<SliderSet>") + warning.set_2 + "</SliderSet>");
-    EXPECT_EQ(merge_warnings(*project_1->FirstChildElement(), *project_2->FirstChildElement()),
-              warning.expected);
+    if (many_entries) {
+        add_entries_alike(*project_1->FirstChildElement());
+        add_entries_alike(*project_2->FirstChildElement());
+    }
+    return merge_warnings(*project_1->FirstChildElement(), *project_2->FirstChildElement());
+}
+
+TEST_P(MergeWarningsTest, TellsWhereBodySlideBuildsOtherwise) {
+    EXPECT_EQ(warnings_of(GetParam(), false), GetParam().expected);
+}
+
+// The same cases through the other way of comparing targets.
+TEST_P(MergeWarningsTest, TellsTheSameOfSlidersOfManyEntries) {
+    EXPECT_EQ(warnings_of(GetParam(), true), GetParam().expected);
 }
 
 auto label_of = [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.label; };
@@ -123,6 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "<Shape target=\"A\">S</Shape><Shape target=\"A\"/>",
                     "<Shape target=\"B\">T</Shape><Shape target=\"B\"/>",
                     {}},
+        // The merged outfit has no such shape: a text that a reference to
+        // the character 0 made empty is written as none.
+        WarningCase{"a_text_that_a_reference_to_nul_made_empty_is_no_name",
+                    "<Shape target=\"A\">&#0;</Shape>",
+                    "<Shape target=\"B\">&#0;</Shape>",
+                    {}},
         WarningCase{"a_name_is_printed_with_its_control_bytes_escaped",
                     "<Shape target=\"A\">a&#10;b&#x1b;[31m&#127;</Shape>",
                     "<Shape target=\"B\">a&#10;b&#x1b;[31m&#127;</Shape>",
@@ -179,6 +216,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "<Slider name=\"A\" small=\"50\" big=\"50\"><Data/></Slider>"
                     "<Slider name=\"B\" small=\"0\" big=\"100\"><Data/></Slider>",
                     {settings("B", 1)}},
+        // Only a slider copied from an outfit without weights gets small
+        // and big of its default.
+        WarningCase{"a_weighted_outfits_default_is_not_its_values",
+                    "<Slider name=\"A\" default=\"50\" small=\"0\" big=\"100\"><Data/></Slider>",
+                    "<OutputFile GenWeights=\"false\"/>"
+                    "<Slider name=\"A\" default=\"50\"><Data/></Slider>",
+                    {settings("A", 1)}},
+        WarningCase{"a_weighted_outfits_default_beside_the_same_values",
+                    "<Slider name=\"A\" default=\"50\" small=\"0\" big=\"100\"><Data/></Slider>",
+                    "<Slider name=\"A\" small=\"0\" big=\"100\"><Data/></Slider>",
+                    {}},
         WarningCase{"two_outfits_without_weights_read_default_alone",
                     "<OutputFile GenWeights=\"0\"/>"
                     "<Slider name=\"A\" default=\"20\" small=\"1\"><Data/></Slider>",

@@ -115,41 +115,6 @@ TEST(OutfitListTest, OfThreeSetsOfOneNameOnlyTheLastIsShown) {
     EXPECT_EQ(shown, (std::vector<bool>{false, false, false, true, true}));
 }
 
-struct RootProblem {
-    const char* label;
-    const char* xml;
-    const char* message;
-};
-
-void PrintTo(const RootProblem& value, std::ostream* out) { *out << value.label; }
-
-class ProjectRootTest : public ::testing::TestWithParam<RootProblem> {};
-
-TEST_P(ProjectRootTest, SaysWhyTheFileIsNoVersion1Project) {
-    auto document = parse_project(GetParam().xml);
-    std::string message;
-    EXPECT_EQ(project_root(*document, "A B.osp", message), nullptr);
-    EXPECT_EQ(message, GetParam().message);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Refused, ProjectRootTest,
-    ::testing::Values(
-        RootProblem{"no_root", "<sliderSetInfo version=\"1\"/>", "No SliderSetInfo tag in A B.osp"},
-        RootProblem{"no_version", "<SliderSetInfo/>", "A B.osp has no SliderSetInfo version"},
-        RootProblem{"version_1_0", "<SliderSetInfo version=\"1.0\"/>",
-                    "A B.osp has unsupported SliderSetInfo version (version is 1.0)"},
-        RootProblem{"version_with_a_line_feed", "<SliderSetInfo version=\"1&#10;\"/>",
-                    "A B.osp has unsupported SliderSetInfo version (version is 1\\x0a)"}),
-    [](const ::testing::TestParamInfo<RootProblem>& info) { return info.param.label; });
-
-TEST(ProjectRootTest, GivesTheRootOfAVersion1Project) {
-    auto document = parse_project("<!-- c --><SliderSetInfo version=\"1\"/>");
-    std::string message;
-    EXPECT_EQ(project_root(*document, "a.osp", message), document->RootElement());
-    EXPECT_EQ(message, "");
-}
-
 // A project of `count` outfits named "Outfit 1" to "Outfit N", the first
 // of them twice.
 std::string project_of(int count) {

@@ -1,3 +1,5 @@
+#include "project/output_project.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "project/project.h"
+#include "project/project_document.h"
 #include "replace/replace_file.h"
 #include "support/test_support.h"
 
@@ -34,11 +36,9 @@ protected:
     bool build(const char* source_set_1, const char* source_set_2) {
         auto source_1 = parse_project(source_set_1);
         auto source_2 = parse_project(source_set_2);
-        ::testing::internal::CaptureStdout();
-        bool saved = build_output_project(*source_1->FirstChildElement(),
-                                          *source_2->FirstChildElement(), settings);
-        printed = ::testing::internal::GetCapturedStdout();
-        return saved;
+        failure = Failure{};
+        return build_output_project(*source_1->FirstChildElement(), *source_2->FirstChildElement(),
+                                    settings, {}, nullptr, failure);
     }
 
     // What the scratch folder holds, links included, by name.
@@ -57,13 +57,14 @@ protected:
         std::set<std::string> before = folder_listing();
         settings.output_file = output_file.c_str();
         EXPECT_FALSE(build(empty_set, empty_set));
-        EXPECT_EQ(printed, "Error writing file\n  " + error_text(error) + "\n");
+        EXPECT_EQ(failure.kind, Failure::Kind::unwritable);
+        EXPECT_EQ(failure.detail, error_text(error));
         EXPECT_EQ(folder_listing(), before);
     }
 
     std::string output_path;
     RunSettings settings{};
-    std::string printed;
+    Failure failure;
 };
 
 TEST_F(BuildOutputProjectTest, WritesHeaderShapesThenSlidersIndented) {
@@ -74,7 +75,7 @@ TEST_F(BuildOutputProjectTest, WritesHeaderShapesThenSlidersIndented) {
               "<SliderSet name=\"B\"><OutputFile GenWeights=\"false\">old</OutputFile>"
               "<Shape target=\"C\"/><Slider name=\"X\"><Data name=\"d2\"/></Slider>"
               "<Slider name=\"Z\"/></SliderSet>"));
-    EXPECT_EQ(printed, "Success\n");
+    EXPECT_EQ(failure.kind, Failure::Kind::none);
     EXPECT_EQ(read_file(output_path),
               in_text_mode("<SliderSetInfo version=\"1\">\n"
                            "    <SliderSet name=\"Merged\">\n"
@@ -146,8 +147,9 @@ TEST_F(BuildOutputProjectTest, WritesTextLongerThanThePrintBufferWhole) {
                                   "        </Slider>\n    </SliderSet>\n</SliderSetInfo>\n")),
         std::string::npos);
     tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
-    ASSERT_TRUE(load_project(reloaded, output_path.c_str(), 1));
-    const tinyxml2::XMLElement* set = find_outfit(reloaded, "Merged", output_path.c_str(), 1);
+    std::string reason;
+    ASSERT_TRUE(load_project(reloaded, output_path.c_str(), reason)) << reason;
+    const tinyxml2::XMLElement* set = find_outfit(reloaded, "Merged", failure);
     ASSERT_NE(set, nullptr);
     int sliders = 0;
     for (const tinyxml2::XMLElement* slider = set->FirstChildElement("Slider"); slider != nullptr;
@@ -174,9 +176,9 @@ TEST_F(BuildOutputProjectTest, OutputLoadsAgainUnderTheDisplayName) {
     settings.display_name = "Merged & more";
     ASSERT_TRUE(build("<SliderSet><Shape/></SliderSet>", empty_set));
     tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
-    ASSERT_TRUE(load_project(reloaded, output_path.c_str(), 1));
-    const tinyxml2::XMLElement* set =
-        find_outfit(reloaded, "Merged & more", output_path.c_str(), 1);
+    std::string reason;
+    ASSERT_TRUE(load_project(reloaded, output_path.c_str(), reason)) << reason;
+    const tinyxml2::XMLElement* set = find_outfit(reloaded, "Merged & more", failure);
     ASSERT_NE(set, nullptr);
     EXPECT_NE(set->FirstChildElement("Shape"), nullptr);
 }
@@ -190,5 +192,41 @@ TEST_F(BuildOutputProjectTest, FailsWithoutTouchingAnythingWhereNoFileCanBeWritt
     }
     EXPECT_EQ(read_file(folder / "plain.txt"), "plain");
 }
+
+// An output file that is there but not a project of version 1 is refused
+// with the fault of its root, as an input's is, and left as it was.
+struct ExistingOutput {
+    const char* label;
+    const char* bytes;
+    Failure::Kind failure;
+    const char* version;
+};
+
+void PrintTo(const ExistingOutput& value, std::ostream* out) { *out << value.label; }
+
+class ExistingOutputTest : public BuildOutputProjectTest,
+                           public ::testing::WithParamInterface<ExistingOutput> {};
+
+TEST_P(ExistingOutputTest, IsRefusedWithTheFaultOfItsRoot) {
+    test_support::write_file(output_path, GetParam().bytes);
+    EXPECT_FALSE(build(empty_set, empty_set));
+    EXPECT_EQ(failure.kind, GetParam().failure);
+    EXPECT_EQ(failure.input_number, 0);
+    EXPECT_EQ(failure.detail, GetParam().version);
+    EXPECT_EQ(read_file(output_path), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, ExistingOutputTest,
+    ::testing::Values(
+        ExistingOutput{"xml_of_another_kind", "<Other/>", Failure::Kind::no_root, ""},
+        ExistingOutput{"no_version", "<SliderSetInfo/>", Failure::Kind::no_version, ""},
+        ExistingOutput{"another_version", "<SliderSetInfo version=\"2\"/>",
+                       Failure::Kind::unsupported_version, "2"},
+        ExistingOutput{"not_well_formed", "<SliderSetInfo version=\"1\">",
+                       Failure::Kind::unreadable,
+                       "line 1: the element that starts here has no end tag, or one of another "
+                       "name"}),
+    [](const ::testing::TestParamInfo<ExistingOutput>& info) { return info.param.label; });
 
 }  // namespace

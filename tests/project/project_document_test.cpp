@@ -1,10 +1,11 @@
+#include "project/project_document.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
-#include "project/project.h"
 #include "replace/replace_file.h"
 #include "support/test_support.h"
 
@@ -29,7 +30,7 @@ class LoadProjectTest : public test_support::ScratchFolderTest {};
 struct UnreadableFile {
     const char* label;
     std::string bytes;
-    // Why it does not load, as the line under the message gives it.
+    // Why it does not load.
     std::string reason;
     // What stands at the path instead of a file of these bytes.
     enum class Instead { nothing_else, no_file, folder } instead = Instead::nothing_else;
@@ -40,7 +41,7 @@ void PrintTo(const UnreadableFile& value, std::ostream* out) { *out << value.lab
 class LoadProjectRejectsTest : public test_support::ScratchFolderTest,
                                public ::testing::WithParamInterface<UnreadableFile> {};
 
-TEST_P(LoadProjectRejectsTest, PrintsTheLoadFailureOfItsInputAndWhy) {
+TEST_P(LoadProjectRejectsTest, SaysWhyTheFileDoesNotLoad) {
     std::string path = path_of("project.osp");
     switch (GetParam().instead) {
         case UnreadableFile::Instead::nothing_else:
@@ -52,15 +53,10 @@ TEST_P(LoadProjectRejectsTest, PrintsTheLoadFailureOfItsInputAndWhy) {
             std::filesystem::create_directory(path);
             break;
     }
-    for (int input_number : {1, 2}) {
-        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        ::testing::internal::CaptureStdout();
-        bool loaded = load_project(document, path.c_str(), input_number);
-        std::string printed = ::testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(loaded);
-        EXPECT_EQ(printed, "Error loading osp_" + std::to_string(input_number) + " (" + path +
-                               ")\n  " + GetParam().reason + "\n");
-    }
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    std::string reason;
+    EXPECT_FALSE(load_project(document, path.c_str(), reason));
+    EXPECT_EQ(reason, GetParam().reason);
 }
 
 const char* const no_xml = "the file holds no XML: it is empty, or white space alone";
@@ -106,9 +102,8 @@ TEST_F(LoadProjectTest, LoadsNesting98DeepAndWhatRealFilesBeginWith) {
         std::string path = path_of("project.osp");
         write_file(path, bytes);
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        ::testing::internal::CaptureStdout();
-        EXPECT_TRUE(load_project(document, path.c_str(), 2));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        std::string reason;
+        EXPECT_TRUE(load_project(document, path.c_str(), reason)) << reason;
         EXPECT_NE(document.FirstChildElement(), nullptr);
     }
 }
@@ -163,142 +158,125 @@ INSTANTIATE_TEST_SUITE_P(
                       "<a><!-- &#0; --><![CDATA[&#0;]]><b>&amp;#0;</b></a>", 0}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return info.param.label; });
 
-// find_outfit on one document: which set it yields, or what it prints.
+// find_outfit on one document: which set it yields, or why not.
 struct Lookup {
     const char* label;
     const char* xml;
     const char* outfit_name;
     // The `id` of the set found, or null when the lookup fails.
     const char* found_id;
-    // What input 1's lookup prints; "%d" stands for the input number.
-    std::string message;
+    Failure::Kind failure = Failure::Kind::none;
+    const char* version = "";  // the version found, for an unsupported one
 };
 
 void PrintTo(const Lookup& value, std::ostream* out) { *out << value.label; }
 
 class FindOutfitTest : public ::testing::TestWithParam<Lookup> {};
 
-std::string for_input(std::string message, int input_number) {
-    for (std::size_t at = message.find("%d"); at != std::string::npos; at = message.find("%d")) {
-        message.replace(at, 2, std::to_string(input_number));
-    }
-    return message;
-}
-
-TEST_P(FindOutfitTest, YieldsTheFirstMatchingSetOrPrintsWhyNot) {
+TEST_P(FindOutfitTest, YieldsTheFirstMatchingSetOrSaysWhyNot) {
     const Lookup& lookup = GetParam();
     auto document = parse_project(lookup.xml);
-    for (int input_number : {1, 2}) {
-        ::testing::internal::CaptureStdout();
-        const tinyxml2::XMLElement* found =
-            find_outfit(*document, lookup.outfit_name, "dir/file.osp", input_number);
-        std::string printed = ::testing::internal::GetCapturedStdout();
-        if (lookup.found_id == nullptr) {
-            EXPECT_EQ(found, nullptr);
-        } else {
-            ASSERT_NE(found, nullptr);
-            EXPECT_STREQ(found->Name(), "SliderSet");
-            EXPECT_STREQ(found->Attribute("id"), lookup.found_id);
-        }
-        EXPECT_EQ(printed, for_input(lookup.message, input_number));
+    Failure failure;
+    const tinyxml2::XMLElement* found = find_outfit(*document, lookup.outfit_name, failure);
+    if (lookup.found_id == nullptr) {
+        EXPECT_EQ(found, nullptr);
+    } else {
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(found->Name(), "SliderSet");
+        EXPECT_STREQ(found->Attribute("id"), lookup.found_id);
     }
+    EXPECT_EQ(failure.kind, lookup.failure);
+    EXPECT_EQ(failure.detail, lookup.version);
 }
 
-const char* const not_found = "outfit_%d (Outfit) not found in osp_%d (dir/file.osp)\n";
-// The line under it for a root with no set of a name.
-const char* const no_outfits = "  the file holds no outfits\n";
+using Kind = Failure::Kind;
+const Kind not_found = Kind::outfit_not_found;
 
 INSTANTIATE_TEST_SUITE_P(
     Roots, FindOutfitTest,
     ::testing::Values(
         Lookup{"other_top_level_element", "<SliderSets><SliderSet name=\"Outfit\"/></SliderSets>",
-               "Outfit", nullptr, "No SliderSetInfo tag in osp_%d\n"},
+               "Outfit", nullptr, Kind::no_root},
         Lookup{"root_in_other_letter_case",
                "<slidersetinfo version=\"1\"><SliderSet name=\"Outfit\"/></slidersetinfo>",
-               "Outfit", nullptr, "No SliderSetInfo tag in osp_%d\n"},
+               "Outfit", nullptr, Kind::no_root},
         Lookup{"root_after_declaration_comment_and_element",
                "<?xml version=\"1.0\"?><!-- c --><Other/><SliderSetInfo version=\"1\">"
                "<SliderSet name=\"Outfit\" id=\"a\"/></SliderSetInfo>",
-               "Outfit", "a", ""},
+               "Outfit", "a"},
         Lookup{"only_the_first_root_is_searched",
                "<SliderSetInfo version=\"1\"/><SliderSetInfo version=\"1\">"
                "<SliderSet name=\"Outfit\"/></SliderSetInfo>",
-               "Outfit", nullptr, std::string(not_found) + no_outfits}),
+               "Outfit", nullptr, not_found}),
     [](const ::testing::TestParamInfo<Lookup>& info) { return info.param.label; });
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, FindOutfitTest,
     ::testing::Values(
         Lookup{"absent", "<SliderSetInfo><SliderSet name=\"Outfit\"/></SliderSetInfo>", "Outfit",
-               nullptr, "osp_%d has no SliderSetInfo version\n"},
+               nullptr, Kind::no_version},
         Lookup{"one_point_zero", "<SliderSetInfo version=\"1.0\"/>", "Outfit", nullptr,
-               "osp_%d has unsupported SliderSetInfo version (version is 1.0)\n"},
+               Kind::unsupported_version, "1.0"},
         Lookup{"leading_zero", "<SliderSetInfo version=\"01\"/>", "Outfit", nullptr,
-               "osp_%d has unsupported SliderSetInfo version (version is 01)\n"},
+               Kind::unsupported_version, "01"},
         Lookup{"two", "<SliderSetInfo version=\"2\"/>", "Outfit", nullptr,
-               "osp_%d has unsupported SliderSetInfo version (version is 2)\n"},
+               Kind::unsupported_version, "2"},
         Lookup{"space_around", "<SliderSetInfo version=\" 1 \"/>", "Outfit", nullptr,
-               "osp_%d has unsupported SliderSetInfo version (version is  1 )\n"},
+               Kind::unsupported_version, " 1 "},
         Lookup{"empty", "<SliderSetInfo version=\"\"/>", "Outfit", nullptr,
-               "osp_%d has unsupported SliderSetInfo version (version is )\n"},
+               Kind::unsupported_version, ""},
         Lookup{"unsupported_even_where_the_outfit_exists",
                "<SliderSetInfo version=\"2\"><SliderSet name=\"Outfit\"/></SliderSetInfo>",
-               "Outfit", nullptr, "osp_%d has unsupported SliderSetInfo version (version is 2)\n"},
+               "Outfit", nullptr, Kind::unsupported_version, "2"},
         Lookup{"control_bytes_in_it_are_escaped", "<SliderSetInfo version=\"1&#10;&#x1b;[2J\"/>",
-               "Outfit", nullptr,
-               "osp_%d has unsupported SliderSetInfo version (version is 1\\x0a\\x1b[2J)\n"},
+               "Outfit", nullptr, Kind::unsupported_version, "1\n\x1b[2J"},
         Lookup{"character_reference_to_one",
                "<SliderSetInfo version=\"&#x31;\"><SliderSet name=\"Outfit\" id=\"a\"/>"
                "</SliderSetInfo>",
-               "Outfit", "a", ""}),
+               "Outfit", "a"}),
     [](const ::testing::TestParamInfo<Lookup>& info) { return info.param.label; });
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, FindOutfitTest,
     ::testing::Values(
-        Lookup{"no_sets", "<SliderSetInfo version=\"1\"/>", "Outfit", nullptr,
-               std::string(not_found) + no_outfits},
+        Lookup{"no_sets", "<SliderSetInfo version=\"1\"/>", "Outfit", nullptr, not_found},
         Lookup{"other_letter_case",
                "<SliderSetInfo version=\"1\"><SliderSet name=\"outfit\"/></SliderSetInfo>",
-               "Outfit", nullptr,
-               std::string(not_found) +
-                   "  the file holds 1 outfit:\n    \"outfit\"\n  did you mean \"outfit\"?\n"},
+               "Outfit", nullptr, not_found},
         Lookup{"surrounding_spaces",
                "<SliderSetInfo version=\"1\"><SliderSet name=\" Outfit \"/></SliderSetInfo>",
-               "Outfit", nullptr,
-               std::string(not_found) + "  the file holds 1 outfit:\n    \" Outfit \"\n"},
+               "Outfit", nullptr, not_found},
         Lookup{"first_of_two_of_one_name",
                "<SliderSetInfo version=\"1\"><SliderSet name=\"Outfit\" id=\"a\"/>"
                "<SliderSet name=\"Outfit\" id=\"b\"/></SliderSetInfo>",
-               "Outfit", "a", ""},
+               "Outfit", "a"},
         Lookup{"after_comments_other_elements_and_other_sets",
                "<SliderSetInfo version=\"1\"><!-- c --><Group/><SliderSet name=\"Other\"/>"
                "<!-- d --><Note>text</Note><SliderSet name=\"Outfit\" id=\"b\"/></SliderSetInfo>",
-               "Outfit", "b", ""},
+               "Outfit", "b"},
         Lookup{"not_below_another_child_of_the_root",
                "<SliderSetInfo version=\"1\"><Group><SliderSet name=\"Outfit\"/></Group>"
                "</SliderSetInfo>",
-               "Outfit", nullptr, std::string(not_found) + no_outfits},
+               "Outfit", nullptr, not_found},
         Lookup{"set_without_name_is_passed_over",
                "<SliderSetInfo version=\"1\"><SliderSet id=\"a\"/>"
                "<SliderSet name=\"Outfit\" id=\"b\"/></SliderSetInfo>",
-               "Outfit", "b", ""},
+               "Outfit", "b"},
         Lookup{"set_without_name_does_not_match_the_empty_name",
                "<SliderSetInfo version=\"1\"><SliderSet id=\"a\"/></SliderSetInfo>", "", nullptr,
-               std::string("outfit_%d () not found in osp_%d (dir/file.osp)\n") + no_outfits},
+               not_found},
         Lookup{"empty_name_matches_empty_name",
                "<SliderSetInfo version=\"1\"><SliderSet name=\"x\"/><SliderSet name=\"\" id=\"b\"/>"
                "</SliderSetInfo>",
-               "", "b", ""},
+               "", "b"},
         Lookup{"reference_in_the_name_is_resolved",
                "<SliderSetInfo version=\"1\"><SliderSet name=\"A &amp; B&#x27;s\" id=\"a\"/>"
                "</SliderSetInfo>",
-               "A & B's", "a", ""},
+               "A & B's", "a"},
         Lookup{"name_of_a_differently_named_element_is_not_read",
                "<SliderSetInfo version=\"1\"><SliderSet name=\"x\"/><Slider name=\"Outfit\"/>"
                "</SliderSetInfo>",
-               "Outfit", nullptr,
-               std::string(not_found) + "  the file holds 1 outfit:\n    \"x\"\n"}),
+               "Outfit", nullptr, not_found}),
     [](const ::testing::TestParamInfo<Lookup>& info) { return info.param.label; });
 
 class LoadSourceOutfitsTest : public test_support::ScratchFolderTest {};
@@ -313,14 +291,70 @@ TEST_F(LoadSourceOutfitsTest, OneFileForBothInputsGivesEqualSetsOfTwoDocuments) 
     const RunSettings settings{path.c_str(), "Outfit", path.c_str(), "Outfit", "",
                                "",           "",       "",           "",       ""};
     SourceOutfits outfits;
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(load_source_outfits(outfits, settings));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    Failure failure;
+    ASSERT_TRUE(load_source_outfits(outfits, settings, failure));
+    EXPECT_EQ(failure.kind, Failure::Kind::none);
     EXPECT_EQ(outfits.set_1->GetDocument(), &outfits.project_1);
     EXPECT_EQ(outfits.set_2->GetDocument(), &outfits.project_2);
     EXPECT_STREQ(outfits.set_1->Attribute("name"), "Outfit");
     EXPECT_EQ(test_support::print_compact(*outfits.set_1),
               test_support::print_compact(*outfits.set_2));
 }
+
+// Two inputs, each a file of these bytes (null: none), and the first
+// failure: both files are loaded before either is examined.
+struct InputPair {
+    const char* label;
+    const char* osp_1;
+    const char* osp_2;
+    Failure::Kind failure;
+    int input_number;
+};
+
+void PrintTo(const InputPair& value, std::ostream* out) { *out << value.label; }
+
+class LoadSourceOutfitsFailureTest : public test_support::ScratchFolderTest,
+                                     public ::testing::WithParamInterface<InputPair> {};
+
+TEST_P(LoadSourceOutfitsFailureTest, SaysWhichInputFailedFirstAndHow) {
+    const InputPair& pair = GetParam();
+    const std::string path_1 = path_of("1.osp");
+    const std::string path_2 = path_of("2.osp");
+    if (pair.osp_1 != nullptr) {
+        write_file(path_1, pair.osp_1);
+    }
+    if (pair.osp_2 != nullptr) {
+        write_file(path_2, pair.osp_2);
+    }
+    const RunSettings settings{path_1.c_str(), "A", path_2.c_str(), "B", "", "", "", "", "", ""};
+    SourceOutfits outfits;
+    Failure failure;
+    EXPECT_FALSE(load_source_outfits(outfits, settings, failure));
+    EXPECT_EQ(failure.kind, pair.failure);
+    EXPECT_EQ(failure.input_number, pair.input_number);
+    if (pair.failure == Failure::Kind::unreadable) {
+        EXPECT_EQ(failure.detail, error_text(ENOENT));
+    }
+}
+
+const char* const project_a =
+    "<SliderSetInfo version=\"1\"><SliderSet name=\"A\"/></SliderSetInfo>";
+const char* const project_b =
+    "<SliderSetInfo version=\"1\"><SliderSet name=\"B\"/></SliderSetInfo>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, LoadSourceOutfitsFailureTest,
+    ::testing::Values(InputPair{"first_missing", nullptr, project_b, Failure::Kind::unreadable, 1},
+                      InputPair{"second_missing_after_a_first_without_root", "<Other/>", nullptr,
+                                Failure::Kind::unreadable, 2},
+                      InputPair{"first_without_root", "<Other/>", project_b, Failure::Kind::no_root,
+                                1},
+                      InputPair{"second_of_no_version", project_a, "<SliderSetInfo/>",
+                                Failure::Kind::no_version, 2},
+                      InputPair{"outfit_1_in_the_second_file_alone", project_b, project_b,
+                                Failure::Kind::outfit_not_found, 1},
+                      InputPair{"outfit_2_in_the_first_file_alone", project_a, project_a,
+                                Failure::Kind::outfit_not_found, 2}),
+    [](const ::testing::TestParamInfo<InputPair>& info) { return info.param.label; });
 
 }  // namespace

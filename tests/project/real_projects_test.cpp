@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "project/project.h"
+#include "project/output_project.h"
+#include "project/project_document.h"
 #include "support/bodyslide_loader.h"
 #include "support/test_support.h"
 
@@ -182,10 +183,9 @@ protected:
             "Merged.nif",   output.c_str(),        "Merged",       "meshes\\merged",
             "merged",       "Merged & Co. – Ärmel"};
         SourceOutfits sources;
-        ::testing::internal::CaptureStdout();
-        bool found = load_source_outfits(sources, settings);
-        std::string printed = ::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(found) << printed;
+        Failure failure;
+        ASSERT_TRUE(load_source_outfits(sources, settings, failure))
+            << static_cast<int>(failure.kind) << " " << failure.detail;
         save_and_check(*sources.set_1, *sources.set_2);
     }
 
@@ -200,10 +200,10 @@ protected:
                              "Merged.nif", output.c_str(),
                              "Merged",     "meshes\\merged",
                              "merged",     "Merged & Co. – Ärmel"};
-        ::testing::internal::CaptureStdout();
-        bool saved = build_output_project(set_1, set_2, settings);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Success\n");
-        ASSERT_TRUE(saved);
+        std::vector<std::string> warnings;
+        Failure failure;
+        ASSERT_TRUE(build_output_project(set_1, set_2, settings, {}, &warnings, failure))
+            << failure.detail;
 
         Expected expected;
         add_source(set_1, expected);
@@ -212,9 +212,9 @@ protected:
         reload.osp_1 = reload.osp_2 = output.c_str();
         reload.outfit_1 = reload.outfit_2 = settings.display_name;
         SourceOutfits merged;
-        ASSERT_TRUE(load_source_outfits(merged, reload));
+        ASSERT_TRUE(load_source_outfits(merged, reload, failure)) << failure.detail;
         check_merged(*merged.set_1, expected);
-        EXPECT_EQ(test_support::settings_lines_of(merge_warnings(set_1, set_2)),
+        EXPECT_EQ(test_support::settings_lines_of(warnings),
                   test_support::expected_settings_lines(set_1, set_2, *merged.set_1));
     }
 
@@ -225,9 +225,10 @@ protected:
         RunSettings settings{path.c_str(),   "",       path.c_str(), "",       "Merged.nif",
                              output.c_str(), "Merged", "meshes",     "merged", "Merged"};
         SourceOutfits sources;
-        ::testing::internal::CaptureStdout();
-        EXPECT_FALSE(load_source_outfits(sources, settings));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No SliderSetInfo tag in osp_1\n");
+        Failure failure;
+        EXPECT_FALSE(load_source_outfits(sources, settings, failure));
+        EXPECT_EQ(failure.kind, Failure::Kind::no_root);
+        EXPECT_EQ(failure.input_number, 1);
     }
 
     static void check_merged(const tinyxml2::XMLElement& merged, const Expected& expected) {
@@ -315,7 +316,7 @@ TEST_F(RealProjectsTest, EveryOutfitMergedWithItselfGivesNoWarning) {
         for (const tinyxml2::XMLElement* set =
                  root == nullptr ? nullptr : root->FirstChildElement("SliderSet");
              set != nullptr; set = set->NextSiblingElement("SliderSet")) {
-            EXPECT_EQ(merge_warnings(*set, *set), std::vector<std::string>{})
+            EXPECT_EQ(test_support::merge_warnings(*set, *set), std::vector<std::string>{})
                 << file.filename() << " (" << set->Attribute("name") << ")";
         }
     }
@@ -348,8 +349,9 @@ TEST_F(RealProjectsTest, TheTwoNovaBootsWarnOfEachTargetAndDataNameBuiltOtherwis
                          "",
                          ""};
     SourceOutfits sources;
-    ASSERT_TRUE(load_source_outfits(sources, settings));
-    EXPECT_EQ(merge_warnings(*sources.set_1, *sources.set_2), expected);
+    Failure failure;
+    ASSERT_TRUE(load_source_outfits(sources, settings, failure)) << failure.detail;
+    EXPECT_EQ(test_support::merge_warnings(*sources.set_1, *sources.set_2), expected);
 }
 
 // Apron Damaged is built without weights, its sliders valued by `default`;

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <random>
 
+#include "project/merge.h"
+
 namespace test_support {
 
 void ScratchFolderTest::SetUp() {
@@ -77,6 +79,12 @@ std::string print_compact(const tinyxml2::XMLNode& node) {
     tinyxml2::XMLPrinter printer(nullptr, true);
     node.Accept(&printer);
     return printer.CStr();
+}
+
+std::vector<std::string> merge_warnings(const tinyxml2::XMLElement& set_1,
+                                        const tinyxml2::XMLElement& set_2) {
+    tinyxml2::XMLDocument scratch(true, tinyxml2::PRESERVE_WHITESPACE);
+    return merge_outfits(set_1, set_2, scratch).warnings();
 }
 
 }  // namespace test_support

@@ -44,6 +44,11 @@ std::unique_ptr<tinyxml2::XMLDocument> parse_project(const std::string& xml);
 // The node printed without white space between elements.
 std::string print_compact(const tinyxml2::XMLNode& node);
 
+// The warning lines of the merge of `set_1` and `set_2` (merge_outfits, then
+// MergedOutfit::warnings), merged into a document of this function's own.
+std::vector<std::string> merge_warnings(const tinyxml2::XMLElement& set_1,
+                                        const tinyxml2::XMLElement& set_2);
+
 }  // namespace test_support
 
 #endif  // QUORVEL_TESTS_SUPPORT_TEST_SUPPORT_H

@@ -1,9 +1,10 @@
+#include "project/merge.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "project/project.h"
 #include "support/test_support.h"
 
 namespace {
@@ -11,56 +12,40 @@ namespace {
 using test_support::parse_project;
 using test_support::print_compact;
 
-// An output document holding an empty output set, as the output stage makes it.
-struct OutputProject {
-    tinyxml2::XMLDocument document{true, tinyxml2::PRESERVE_WHITESPACE};
-    tinyxml2::XMLElement* set = nullptr;
-
-    explicit OutputProject(const char* set_xml = "<SliderSet name=\"out\"/>") {
-        EXPECT_EQ(document.Parse(set_xml), tinyxml2::XML_SUCCESS);
-        set = document.FirstChildElement("SliderSet");
-    }
-};
-
-// Merges each source set given, in order, into one output set.
-std::string merged(std::initializer_list<const char*> source_sets,
-                   const char* output_set_xml = "<SliderSet name=\"out\"/>",
-                   bool output_generates_weights = true) {
-    OutputProject output(output_set_xml);
-    for (const char* source_xml : source_sets) {
-        auto source = parse_project(source_xml);
-        merge_slider_set(*source->FirstChildElement(), output.document, *output.set,
-                         output_generates_weights);
-    }
-    return print_compact(*output.set);
+// The merged set of two source sets, given in XML, named "out" and printed.
+std::string merged(const char* source_set_1, const char* source_set_2) {
+    auto source_1 = parse_project(source_set_1);
+    auto source_2 = parse_project(source_set_2);
+    tinyxml2::XMLDocument output(true, tinyxml2::PRESERVE_WHITESPACE);
+    const MergedOutfit merge =
+        merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement(), output);
+    merge.set().SetAttribute("name", "out");
+    return print_compact(merge.set());
 }
+
+const char* const empty_set = "<SliderSet/>";
+const char* const empty_non_weighted_set =
+    "<SliderSet><OutputFile GenWeights=\"false\"/></SliderSet>";
 
 struct MergeCase {
     const char* label;
     const char* source_1;
-    const char* source_2;  // null: a single merge
+    const char* source_2;
     const char* expected_output_set;
-    bool output_generates_weights = true;
 };
 
 // Names the case in test reports instead of dumping its bytes.
 void PrintTo(const MergeCase& value, std::ostream* out) { *out << value.label; }
 
-class MergeSliderSetTest : public ::testing::TestWithParam<MergeCase> {};
+class MergeOutfitsTest : public ::testing::TestWithParam<MergeCase> {};
 
-TEST_P(MergeSliderSetTest, GivesTheOutputSet) {
+TEST_P(MergeOutfitsTest, GivesTheMergedSet) {
     const MergeCase& merge = GetParam();
-    const char* const empty_output_set = "<SliderSet name=\"out\"/>";
-    std::string output =
-        merge.source_2 == nullptr
-            ? merged({merge.source_1}, empty_output_set, merge.output_generates_weights)
-            : merged({merge.source_1, merge.source_2}, empty_output_set,
-                     merge.output_generates_weights);
-    EXPECT_EQ(output, merge.expected_output_set);
+    EXPECT_EQ(merged(merge.source_1, merge.source_2), merge.expected_output_set);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Walk, MergeSliderSetTest,
+    Walk, MergeOutfitsTest,
     ::testing::Values(
         MergeCase{"shapes_to_the_front_sliders_to_the_end_and_folded_by_name",
                   "<SliderSet><Shape n=\"A\"/><Slider name=\"X\"><Data n=\"x1\"/></Slider>"
@@ -71,18 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "<Slider name=\"X\"><Data n=\"x1\"/><Data n=\"x2\"/></Slider>"
                   "<Slider name=\"Y\"/><Slider name=\"Z\"/></SliderSet>"},
         MergeCase{"no_child_elements",
-                  "<SliderSet name=\"s\" extra=\"1\"><!-- only --></SliderSet>", nullptr,
+                  "<SliderSet name=\"s\" extra=\"1\"><!-- only --></SliderSet>", empty_set,
                   "<SliderSet name=\"out\"/>"},
         MergeCase{"header_elements_and_unknown_elements_are_left_behind",
                   "<SliderSet><DataFolder>d</DataFolder><SourceFile>s</SourceFile>"
                   "<OutputPath>p</OutputPath><OutputFile GenWeights=\"true\">o</OutputFile>"
                   "<shape/><SLIDER name=\"X\"/><Group><Shape/><Slider name=\"Y\"/></Group>"
                   "</SliderSet>",
-                  nullptr, "<SliderSet name=\"out\"/>"},
+                  empty_set, "<SliderSet name=\"out\"/>"},
         MergeCase{"indented_set_is_walked_to_its_last_child",
                   "<SliderSet>\n    <Shape n=\"A\"/>\r\n    <Slider name=\"X\"/>\n\t\n"
                   "    <Shape n=\"B\"/>\n</SliderSet>",
-                  nullptr,
+                  empty_set,
                   "<SliderSet name=\"out\"><Shape n=\"B\"/><Shape n=\"A\"/><Slider name=\"X\"/>"
                   "</SliderSet>"},
         // A comment, text or CDATA between two children once ended the walk and
@@ -90,13 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"children_after_a_comment_are_merged",
                   "<SliderSet><!-- a --><Shape n=\"A\"/><!-- b --><Slider name=\"X\"/>"
                   "<!-- c --><Shape n=\"B\"/></SliderSet>",
-                  nullptr,
+                  empty_set,
                   "<SliderSet name=\"out\"><Shape n=\"B\"/><Shape n=\"A\"/><Slider name=\"X\"/>"
                   "</SliderSet>"},
         MergeCase{"children_after_text_and_cdata_are_merged",
                   "<SliderSet><Shape n=\"A\"/>stray text<Slider name=\"X\"/>"
                   "<![CDATA[raw]]><Shape n=\"B\"/><!DOCTYPE x><Slider name=\"Y\"/></SliderSet>",
-                  nullptr,
+                  empty_set,
                   "<SliderSet name=\"out\"><Shape n=\"B\"/><Shape n=\"A\"/><Slider name=\"X\"/>"
                   "<Slider name=\"Y\"/></SliderSet>"},
         MergeCase{"content_of_copied_elements_travels_whole",
@@ -104,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "<![CDATA[a<b]]><Sub k=\"v\"/></Shape><Slider name=\"X\" invert=\"false\" "
                   "small=\"0\" big=\"100\"><!-- c --><Data name=\"d\" local=\"true\">x.osd\\d"
                   "</Data><Other/></Slider></SliderSet>",
-                  nullptr,
+                  empty_set,
                   "<SliderSet name=\"out\"><Shape target=\"Body\" DataFolder=\"d\">Body<!-- c "
                   "--><![CDATA[a<b]]><Sub k=\"v\"/></Shape><Slider name=\"X\" invert=\"false\" "
                   "small=\"0\" big=\"100\"><!-- c --><Data name=\"d\" local=\"true\">x.osd\\d"
@@ -112,12 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MergeCase>& info) { return info.param.label; });
 
 INSTANTIATE_TEST_SUITE_P(
-    Fold, MergeSliderSetTest,
+    Fold, MergeOutfitsTest,
     ::testing::Values(
         MergeCase{"two_of_one_name_in_one_set_keep_only_the_data_of_the_second",
                   "<SliderSet><Slider name=\"X\" a=\"1\"><Data n=\"1\"/><Keep/></Slider>"
                   "<Slider name=\"X\" a=\"2\"><Data n=\"2\"/><Drop/></Slider></SliderSet>",
-                  nullptr,
+                  empty_set,
                   "<SliderSet name=\"out\"><Slider name=\"X\" a=\"1\"><Data n=\"1\"/><Keep/>"
                   "<Data n=\"2\"/></Slider></SliderSet>"},
         MergeCase{"same_outfit_twice_doubles_shapes_and_data",
@@ -168,24 +153,23 @@ const char* const non_weighted_set =
     "</SliderSet>";
 
 INSTANTIATE_TEST_SUITE_P(
-    Weights, MergeSliderSetTest,
+    Weights, MergeOutfitsTest,
     ::testing::Values(
         MergeCase{"non_weighted_sliders_get_small_and_big_in_a_weighted_output", non_weighted_set,
-                  nullptr,
+                  empty_set,
                   "<SliderSet name=\"out\"><Slider name=\"X\" invert=\"true\" default=\"100\" "
                   "small=\"100\" big=\"100\"><Data n=\"x1\"/></Slider><Slider name=\"Y\" "
                   "small=\"7\" default=\"7\" big=\"7\"/><Slider name=\"Z\" invert=\"false\"/>"
                   "</SliderSet>"},
         MergeCase{"non_weighted_sliders_stay_as_they_are_in_a_non_weighted_output",
-                  non_weighted_set, nullptr,
+                  non_weighted_set, empty_non_weighted_set,
                   "<SliderSet name=\"out\"><Slider name=\"X\" invert=\"true\" default=\"100\">"
                   "<Data n=\"x1\"/></Slider><Slider name=\"Y\" small=\"5\" default=\"7\"/>"
-                  "<Slider name=\"Z\" invert=\"false\"/></SliderSet>",
-                  false},
+                  "<Slider name=\"Z\" invert=\"false\"/></SliderSet>"},
         MergeCase{"weighted_sliders_keep_a_default_they_carry",
                   "<SliderSet><OutputFile GenWeights=\"true\"/><Slider name=\"X\" small=\"0\" "
                   "big=\"100\" default=\"50\"/></SliderSet>",
-                  nullptr,
+                  empty_set,
                   "<SliderSet name=\"out\"><Slider name=\"X\" small=\"0\" big=\"100\" "
                   "default=\"50\"/></SliderSet>"},
         MergeCase{"a_folded_slider_keeps_the_weighted_first_outfits_values",
@@ -245,49 +229,47 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const ::testing::TestParamInfo<WeightsCase>& info) { return info.param.label; });
 
-TEST(MergeSliderSetIntoFilledSetTest, FoldsIntoTheFirstOutputSliderOfTheName) {
-    std::string output =
-        merged({"<SliderSet><Slider name=\"X\"><Data n=\"new\"/></Slider><Slider><Data n=\"u\"/>"
-                "</Slider></SliderSet>"},
-               "<SliderSet name=\"out\"><Shape/><Slider name=\"X\" id=\"first\"/><Slider/>"
-               "<Slider name=\"X\" id=\"second\"/></SliderSet>");
-    EXPECT_EQ(output,
-              "<SliderSet name=\"out\"><Shape/><Slider name=\"X\" id=\"first\"><Data n=\"new\"/>"
-              "</Slider><Slider/><Slider name=\"X\" id=\"second\"/><Slider><Data n=\"u\"/>"
-              "</Slider></SliderSet>");
+// The merged outfit generates weights unless neither outfit does.
+TEST(MergedOutfitTest, IsWeightedUnlessNeitherOutfitIs) {
+    const char* const weighted_set = "<SliderSet><OutputFile GenWeights=\"true\"/></SliderSet>";
+    const struct {
+        const char* set_1;
+        const char* set_2;
+        bool weighted;
+    } pairs[] = {{weighted_set, weighted_set, true},
+                 {weighted_set, empty_non_weighted_set, true},
+                 {empty_non_weighted_set, weighted_set, true},
+                 {empty_non_weighted_set, empty_non_weighted_set, false}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(std::string(pair.set_1) + " + " + pair.set_2);
+        auto source_1 = parse_project(pair.set_1);
+        auto source_2 = parse_project(pair.set_2);
+        tinyxml2::XMLDocument output(true, tinyxml2::PRESERVE_WHITESPACE);
+        EXPECT_EQ(
+            merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement(), output)
+                .weighted(),
+            pair.weighted);
+    }
 }
 
-TEST(MergeSliderSetOwnershipTest, CopiesOutliveTheSourceWhichStaysUnchanged) {
+TEST(MergeOutfitsOwnershipTest, CopiesOutliveTheSourcesWhichStayUnchanged) {
     const char* source_xml =
         "<SliderSet name=\"s\"><Shape n=\"A\">text</Shape><Slider name=\"X\"><Data n=\"1\"/>"
         "</Slider><!-- c --><Slider name=\"X\"><Data n=\"2\"/></Slider></SliderSet>";
-    OutputProject output;
+    tinyxml2::XMLDocument output(true, tinyxml2::PRESERVE_WHITESPACE);
+    tinyxml2::XMLElement* set = nullptr;
     {
-        auto source = parse_project(source_xml);
-        std::string before = print_compact(*source);
-        merge_slider_set(*source->FirstChildElement(), output.document, *output.set, true);
-        EXPECT_EQ(print_compact(*source), before);
+        auto source_1 = parse_project(source_xml);
+        auto source_2 = parse_project(empty_set);
+        const std::string before = print_compact(*source_1);
+        set = &merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement(), output)
+                   .set();
+        EXPECT_EQ(print_compact(*source_1), before);
+        EXPECT_EQ(set->GetDocument(), &output);
     }
-    EXPECT_EQ(print_compact(*output.set),
-              "<SliderSet name=\"out\"><Shape n=\"A\">text</Shape><Slider name=\"X\">"
-              "<Data n=\"1\"/><Data n=\"2\"/></Slider></SliderSet>");
-}
-
-TEST(MergeSliderSetDeathTest, OutputSetOfAnotherDocumentIsAFatalError) {
-    std::string stdout_path = ::testing::TempDir() + "quorvel-fatal-error-stdout.txt";
-    auto source = parse_project("<SliderSet><Shape/></SliderSet>");
-    OutputProject other;
-    OutputProject output;
-    EXPECT_EXIT(
-        {
-            if (std::freopen(stdout_path.c_str(), "w", stdout) == nullptr) {
-                std::_Exit(3);
-            }
-            merge_slider_set(*source->FirstChildElement(), output.document, *other.set, true);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(test_support::read_file(stdout_path), test_support::in_text_mode("fatal error\n"));
-    std::remove(stdout_path.c_str());
+    EXPECT_EQ(print_compact(*set),
+              "<SliderSet><Shape n=\"A\">text</Shape><Slider name=\"X\"><Data n=\"1\"/>"
+              "<Data n=\"2\"/></Slider></SliderSet>");
 }
 
 }  // namespace
