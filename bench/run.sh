@@ -9,19 +9,8 @@ set -eu
 cd "$(dirname "$0")/.."
 sizes=${1:-1000,3000,10000,30000,100000,300000}
 
-scripts/install-packages.sh cmake make g++ libtinyxml2-dev libbenchmark-dev libmimalloc-dev time
-cmake --preset bench >/dev/null
-cmake --build --preset bench --parallel "$(nproc)" >/dev/null
-
+bench/prepare.sh "$sizes"
 data=$PWD/build-bench/data
-mkdir -p "$data"
-for sliders in ${sizes//,/ }; do
-    for outfit in 1 2; do
-        file=$data/sliders-$sliders-$outfit.osp
-        [ -f "$file" ] || scripts/generate-project.sh --outfit "Outfit $outfit" --sliders "$sliders" \
-            --shapes 4 --data 2 --folder "Outfit$outfit" >"$file"
-    done
-done
 
 results=build-bench/results.txt
 # The repetitions of all benchmarks run interleaved, in random order, so that

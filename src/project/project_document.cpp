@@ -136,6 +136,75 @@ int first_line_of_reference_to_nul(const tinyxml2::XMLDocument& document) {
     return 0;
 }
 
+// A file's bytes without its NUL bytes, and the line of the first of them.
+struct BytesWithoutNul {
+    std::string text;
+    int first_nul_line = 0;        // 0 where the file holds none
+    std::size_t first_nul_at = 0;  // in `text`
+    int line = 1;                  // of the end of `text`, until the first NUL
+};
+
+void take_without_nul(BytesWithoutNul& bytes, const char* data, std::size_t size) {
+    const char* const end = data + size;
+    for (const char* at = data; at != end;) {
+        const auto* nul =
+            static_cast<const char*>(std::memchr(at, '\0', static_cast<std::size_t>(end - at)));
+        const char* const run_end = nul == nullptr ? end : nul;
+        bytes.text.append(at, run_end);
+        if (bytes.first_nul_line == 0) {
+            bytes.line += static_cast<int>(std::count(at, run_end, '\n'));
+            if (nul != nullptr) {
+                bytes.first_nul_line = bytes.line;
+                bytes.first_nul_at = bytes.text.size();
+            }
+        }
+        at = nul == nullptr ? end : nul + 1;
+    }
+}
+
+// Sets `reason`, the library's for `failed`, to why the file did not load
+// where a NUL byte in it is why: the library reads nothing after one, so that
+// the file ends there for it. The library's reason stands where the file
+// holds none, begins with no markup, or fails alike without its NUL bytes.
+void explain_nul_byte(const tinyxml2::XMLDocument& failed, const BytesWithoutNul& bytes,
+                      std::string& reason) {
+    if (bytes.first_nul_line == 0) {
+        return;
+    }
+    const std::string ends_there =
+        "line " + std::to_string(bytes.first_nul_line) +
+        ": a NUL byte, after which the XML library reads nothing: for it the file ends there, ";
+    if (failed.ErrorID() == tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
+        reason = ends_there + "before any XML";
+        return;
+    }
+    // Bytes that do not begin with markup (a mesh given by mistake) are no
+    // XML, with a NUL byte or without: the library's reason says so.
+    const bool byte_order_mark =
+        bytes.first_nul_at >= 3 && bytes.text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::size_t markup = bytes.text.find_first_not_of(" \t\n\v\f\r", byte_order_mark ? 3 : 0);
+    if (markup >= bytes.first_nul_at || bytes.text[markup] != '<') {
+        return;
+    }
+    tinyxml2::XMLDocument without_nul(failed.ProcessEntities(), failed.WhitespaceMode());
+    without_nul.Parse(bytes.text.data(), bytes.text.size());
+    if (without_nul.ErrorID() != failed.ErrorID() ||
+        without_nul.ErrorLineNum() != failed.ErrorLineNum()) {
+        reason = ends_there + "inside the XML";
+    }
+}
+
+// Hands each block of `file`'s bytes, from where it stands, to `take`.
+// @return false where a read failed, errno saying why.
+template <typename Take>
+bool read_blocks(std::FILE* file, Take take) {
+    char buffer[1 << 16];
+    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        take(buffer, read);
+    }
+    return std::ferror(file) == 0;
+}
+
 // Appended to a file's text, and found again as the document's last node
 // only where the library read the text to its end.
 const char* const end_mark = "quorvel: the end of the file";
@@ -170,16 +239,24 @@ bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string
         return true;
     }
     reason = why_not_loaded(document, result, errno);
+    if (result != tinyxml2::XML_ERROR_FILE_READ_ERROR) {
+        // The library read the file as far as its first NUL byte; whether
+        // that is why is seen in the bytes, read again.
+        BytesWithoutNul bytes;
+        std::rewind(file);
+        if (read_blocks(file, [&bytes](const char* data, std::size_t size) {
+                take_without_nul(bytes, data, size);
+            })) {
+            explain_nul_byte(document, bytes, reason);
+        }
+    }
     return false;
 }
 
 bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string& reason) {
     std::string text;
-    char buffer[1 << 16];
-    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        text.append(buffer, read);
-    }
-    if (std::ferror(file) != 0) {
+    if (!read_blocks(file,
+                     [&text](const char* data, std::size_t size) { text.append(data, size); })) {
         reason = error_text(errno != 0 ? errno : EIO);
         return false;
     }
@@ -208,11 +285,16 @@ bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, std::
     // open, for the reason as the library gives it; where it reads the file
     // without an error, it stopped early.
     const tinyxml2::XMLError result = document.Parse(text.data(), length);
+    const std::size_t nul = text.find('\0');
     if (result != tinyxml2::XML_SUCCESS) {
         reason = why_not_loaded(document, result, 0);
+        if (nul < length) {
+            BytesWithoutNul bytes;
+            take_without_nul(bytes, text.data(), length);
+            explain_nul_byte(document, bytes, reason);
+        }
         return false;
     }
-    const std::size_t nul = text.find('\0');
     if (nul < length) {
         const auto line =
             1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');

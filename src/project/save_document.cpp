@@ -24,7 +24,43 @@ void BufferedFilePrinter::write_through(const char* data, std::size_t size) {
     }
 }
 
+bool BufferedFilePrinter::VisitEnter(const tinyxml2::XMLElement& element,
+                                     const tinyxml2::XMLAttribute* first_attribute) {
+    // Names hold no carriage return: only the values can.
+    in_values_ = true;
+    const bool entered = XMLPrinter::VisitEnter(element, first_attribute);
+    in_values_ = false;
+    return entered;
+}
+
+bool BufferedFilePrinter::Visit(const tinyxml2::XMLText& text) {
+    // A CDATA section has no way to write one; none is read into it.
+    in_values_ = !text.CData();
+    const bool visited = XMLPrinter::Visit(text);
+    in_values_ = false;
+    return visited;
+}
+
 void BufferedFilePrinter::Write(const char* data, std::size_t size) {
+    if (!in_values_) {
+        buffer(data, size);
+        return;
+    }
+    const char* const end = data + size;
+    for (const char* at = data; at != end;) {
+        const auto* carriage_return =
+            static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+        if (carriage_return == nullptr) {
+            buffer(at, static_cast<std::size_t>(end - at));
+            break;
+        }
+        buffer(at, static_cast<std::size_t>(carriage_return - at));
+        buffer("&#13;", 5);
+        at = carriage_return + 1;
+    }
+}
+
+void BufferedFilePrinter::buffer(const char* data, std::size_t size) {
     if (size > sizeof pending_ - used_) {
         flush();
         if (size > sizeof pending_) {

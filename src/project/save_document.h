@@ -14,7 +14,9 @@
 // Prints a document into a file as XMLDocument::SaveFile does, in its
 // indented form, but through a large buffer of its own: the library's printer
 // hands the C library every token on its own, which costs more than the rest
-// of the printing. The destructor writes out what is still buffered.
+// of the printing. A carriage return in a text or an attribute value is
+// written `&#13;`: the library writes it as it is, and reads it back as a
+// line feed. The destructor writes out what is still buffered.
 class BufferedFilePrinter : public tinyxml2::XMLPrinter {
 public:
     explicit BufferedFilePrinter(std::FILE* file) : file_(file) {}
@@ -29,6 +31,10 @@ public:
     // The error number (errno) of the first failure, 0 where none failed.
     [[nodiscard]] int error() const { return error_; }
 
+    bool VisitEnter(const tinyxml2::XMLElement& element,
+                    const tinyxml2::XMLAttribute* first_attribute) override;
+    bool Visit(const tinyxml2::XMLText& text) override;
+
 protected:
     void Write(const char* data, std::size_t size) override;
     void Putc(char c) override;
@@ -37,18 +43,23 @@ protected:
     void Print(const char* format, ...) override;
 
 private:
+    void buffer(const char* data, std::size_t size);
     void write_through(const char* data, std::size_t size);
     void fail(int error);
 
     std::FILE* file_;
     int error_ = 0;
+    // Set while a tag with its attribute values, or a text that is not CDATA,
+    // is printed: the tokens whose carriage returns are written `&#13;`.
+    bool in_values_ = false;
     std::size_t used_ = 0;
     char pending_[1 << 16]{};
 };
 
 // Writes `document` through `file`, which has not made its stream yet, with
-// the buffered printer: the bytes of XMLDocument::SaveFile, and the file
-// either holds all of them or is as it was.
+// the buffered printer: the bytes of XMLDocument::SaveFile but for carriage
+// returns in texts and values, and the file either holds all of them or is
+// as it was.
 // @return true when the whole document is in place; false, with `reason` set
 // to why in the system's words, when it is not.
 bool save_document(tinyxml2::XMLDocument& document, ReplacementFile& file, std::string& reason);

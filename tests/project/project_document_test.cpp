@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using test_support::parse_project;
 using test_support::write_file;
 
@@ -157,6 +158,71 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"where_references_are_not_read",
                       "<a><!-- &#0; --><![CDATA[&#0;]]><b>&amp;#0;</b></a>", 0}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return info.param.label; });
+
+// A file with NUL bytes that neither an input nor an output file loads from,
+// and why.
+struct NulByteCase {
+    const char* label;
+    std::string bytes;
+    std::string reason;
+};
+
+void PrintTo(const NulByteCase& value, std::ostream* out) { *out << value.label; }
+
+class NulByteTest : public test_support::ScratchFolderTest,
+                    public ::testing::WithParamInterface<NulByteCase> {};
+
+TEST_P(NulByteTest, SaysWhereANulByteEndsTheFileAndOtherwiseWhatTheLibrarySays) {
+    const std::string path = path_of("project.osp");
+    write_file(path, GetParam().bytes);
+    tinyxml2::XMLDocument input(true, tinyxml2::PRESERVE_WHITESPACE);
+    std::string input_reason;
+    EXPECT_FALSE(load_project(input, path.c_str(), input_reason));
+    EXPECT_EQ(input_reason, GetParam().reason);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    tinyxml2::XMLDocument output(true, tinyxml2::PRESERVE_WHITESPACE);
+    std::string reason;
+    EXPECT_FALSE(load_whole_document(output, file, reason));
+    (void)std::fclose(file);
+    EXPECT_EQ(reason, GetParam().reason);
+}
+
+std::string nul_at_line(int line, const char* where) {
+    return "line " + std::to_string(line) +
+           ": a NUL byte, after which the XML library reads nothing: for it the file ends there, " +
+           where;
+}
+
+// More than one block of the reading, with line ends in each.
+std::string spread_over_blocks(const std::string& bytes) {
+    return std::string(70000, '\n') + bytes + std::string(140000, '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NulBytes, NulByteTest,
+    ::testing::Values(
+        NulByteCase{"inside_the_root",
+                    "<SliderSetInfo version=\"1\">\n  <SliderSet name=\"A\">\n"
+                    "\0    <Shape/>\n  </SliderSet>\n</SliderSetInfo>\n"s,
+                    nul_at_line(3, "inside the XML")},
+        NulByteCase{"inside_a_tag_after_a_byte_order_mark", "\xEF\xBB\xBF<a\0 b=\"c\"/>"s,
+                    nul_at_line(1, "inside the XML")},
+        NulByteCase{"inside_the_root_after_many_blocks", spread_over_blocks("<a>\n\0</a>"s),
+                    nul_at_line(70002, "inside the XML")},
+        NulByteCase{"alone", std::string(200000, '\0'), nul_at_line(1, "before any XML")},
+        NulByteCase{"after_white_space", " \r\n\t\n\0<a/>"s, nul_at_line(3, "before any XML")},
+        NulByteCase{"after_a_byte_order_mark", "\xEF\xBB\xBF\0<a/>"s,
+                    nul_at_line(1, "before any XML")},
+        NulByteCase{"after_the_white_space_of_many_blocks", spread_over_blocks(""),
+                    nul_at_line(70001, "before any XML")},
+        // What the library reads fails where it fails without the NUL bytes:
+        // an error before them, text that is no XML.
+        NulByteCase{"after_an_error", "<a b=\"1\" b=\"2\">\n\0</a>"s,
+                    "line 1: an attribute is not well formed, or written twice in one tag"},
+        NulByteCase{"after_text_that_is_no_xml", "Gamebryo File Format\n\x07\0<Shape>\0"s,
+                    "line 1: text that no markup follows, or text that is not well formed"}),
+    [](const ::testing::TestParamInfo<NulByteCase>& info) { return info.param.label; });
 
 // find_outfit on one document: which set it yields, or why not.
 struct Lookup {

@@ -5,12 +5,19 @@
 #include <cerrno>
 #include <string>
 
+#include "project/failure.h"
+#include "project/output_project.h"
+#include "project/run_settings.h"
 #include "replace/replace_file.h"
 #include "support/test_support.h"
 
 namespace {
 
+using test_support::in_text_mode;
+using test_support::parse_project;
+using test_support::print_compact;
 using test_support::read_file;
+using test_support::write_file;
 
 class SaveDocumentTest : public test_support::ScratchFolderTest {
 protected:
@@ -73,6 +80,87 @@ TEST_F(SaveDocumentTest, SavedDocumentHoldsTheBytesOfSaveFile) {
     std::string reason;
     ASSERT_TRUE(save_document(*document, file, reason)) << reason;
     EXPECT_EQ(read_file(target), read_file(reference));
+}
+
+// A document with carriage returns, that the library reads only from a
+// character reference, and the file that its save must give.
+struct CarriageReturnCase {
+    const char* label;
+    std::string xml;
+    std::string saved;
+};
+
+void PrintTo(const CarriageReturnCase& value, std::ostream* out) { *out << value.label; }
+
+class SaveCarriageReturnTest : public SaveDocumentTest,
+                               public ::testing::WithParamInterface<CarriageReturnCase> {};
+
+TEST_P(SaveCarriageReturnTest, WritesEachAsAReferenceThatReadsBackAsIt) {
+    auto document = parse_project(GetParam().xml);
+    ReplacementFile file(target.c_str());
+    std::string reason;
+    ASSERT_TRUE(save_document(*document, file, reason)) << reason;
+    const std::string saved = read_file(target);
+    EXPECT_EQ(saved, in_text_mode(GetParam().saved));
+    EXPECT_EQ(print_compact(*parse_project(saved)), print_compact(*document));
+}
+
+const std::string long_text(100000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    CarriageReturns, SaveCarriageReturnTest,
+    ::testing::Values(
+        CarriageReturnCase{"in_a_text", "<a>x&#13;y</a>", "<a>x&#13;y</a>\n"},
+        CarriageReturnCase{"in_an_attribute_value", "<a b=\"x&#13;y\"/>", "<a b=\"x&#13;y\"/>\n"},
+        CarriageReturnCase{"hexadecimal_and_alone", "<a b=\"&#xD;\">&#xd;</a>",
+                           "<a b=\"&#13;\">&#13;</a>\n"},
+        CarriageReturnCase{
+            "before_line_feeds_and_among_escapes",
+            "<a b=\"&quot;&#13;&#10;&amp;\" c=\"&#13;\">&lt;&#13;\r\n&gt;&#13;"
+            "&#13;</a>",
+            "<a b=\"&quot;&#13;\n&amp;\" c=\"&#13;\">&lt;&#13;\n&gt;&#13;&#13;</a>\n"},
+        CarriageReturnCase{"in_a_kept_outfit",
+                           "<SliderSetInfo version=\"1\">\r\n<SliderSet name=\"Kept&#13;\">"
+                           "<Shape target=\"T&#13;\">Top&#13;</Shape><!-- c -->"
+                           "<![CDATA[d]]></SliderSet>\r\n</SliderSetInfo>",
+                           "<SliderSetInfo version=\"1\">\n    <SliderSet name=\"Kept&#13;\">\n"
+                           "        <Shape target=\"T&#13;\">Top&#13;</Shape>\n"
+                           "        <!-- c --><![CDATA[d]]></SliderSet>\n</SliderSetInfo>\n"},
+        // Longer than the printer's buffer, which such a text passes by.
+        CarriageReturnCase{"at_both_ends_of_a_long_text", "<a>&#13;" + long_text + "&#13;</a>",
+                           "<a>&#13;" + long_text + "&#13;</a>\n"}),
+    [](const ::testing::TestParamInfo<CarriageReturnCase>& info) { return info.param.label; });
+
+// The whole run into a project that holds a carriage return in an outfit it
+// keeps, with settings that hold one too.
+TEST_F(SaveDocumentTest, KeptOutfitAndSettingsWithCarriageReturnsReadBackAsTheyWere) {
+    const std::string existing =
+        "<SliderSetInfo version=\"1\">\n"
+        "    <SliderSet name=\"Kept&#13;\">\n"
+        "        <Shape target=\"Top&#13;&#10;\">Top&#xD;</Shape>\n"
+        "    </SliderSet>\n"
+        "</SliderSetInfo>\n";
+    write_file(target, existing);
+    auto before = parse_project(existing);
+    auto source = parse_project("<SliderSet name=\"In\"/>");
+    const RunSettings settings{"a.osp",        "In",           "b.osp", "In",   "mesh\r.nif",
+                               target.c_str(), "data\rfolder", "out",   "name", "Merged\r"};
+    Failure failure;
+    ASSERT_TRUE(build_output_project(*source->FirstChildElement(), *source->FirstChildElement(),
+                                     settings, {}, nullptr, failure))
+        << failure.detail;
+    auto after = parse_project(read_file(target));
+    const tinyxml2::XMLElement* root = after->FirstChildElement("SliderSetInfo");
+    ASSERT_NE(root, nullptr);
+    const tinyxml2::XMLElement* kept = root->FirstChildElement("SliderSet");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(print_compact(*kept),
+              print_compact(*before->FirstChildElement()->FirstChildElement("SliderSet")));
+    const tinyxml2::XMLElement* merged = kept->NextSiblingElement("SliderSet");
+    ASSERT_NE(merged, nullptr);
+    EXPECT_STREQ(merged->Attribute("name"), "Merged\r");
+    EXPECT_STREQ(merged->FirstChildElement("DataFolder")->GetText(), "data\rfolder");
+    EXPECT_STREQ(merged->FirstChildElement("SourceFile")->GetText(), "mesh\r.nif");
 }
 
 }  // namespace
