@@ -1,10 +1,32 @@
 // Printing a project document into a replacement file.
 #include "save_document.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// White space as the XML library skips it before it looks for markup.
+bool is_xml_white_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_white_space_alone(const char* text) {
+    if (*text == '\0') {
+        return false;
+    }
+    for (; *text != '\0'; ++text) {
+        if (!is_xml_white_space(*text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 bool BufferedFilePrinter::flush() {
     write_through(pending_, used_);
@@ -36,8 +58,10 @@ bool BufferedFilePrinter::VisitEnter(const tinyxml2::XMLElement& element,
 bool BufferedFilePrinter::Visit(const tinyxml2::XMLText& text) {
     // A CDATA section has no way to write one; none is read into it.
     in_values_ = !text.CData();
+    white_space_text_ = in_values_ && is_white_space_alone(text.Value());
     const bool visited = XMLPrinter::Visit(text);
     in_values_ = false;
+    white_space_text_ = false;
     return visited;
 }
 
@@ -47,7 +71,22 @@ void BufferedFilePrinter::Write(const char* data, std::size_t size) {
         return;
     }
     const char* const end = data + size;
-    for (const char* at = data; at != end;) {
+    const char* at = data;
+    if (white_space_text_) {
+        // The tag's closing '>' may come first; the text's first byte is the
+        // first white space.
+        const char* first = std::find_if(at, end, is_xml_white_space);
+        if (first != end) {
+            buffer(at, static_cast<std::size_t>(first - at));
+            char reference[8];
+            const int length =
+                std::snprintf(reference, sizeof reference, "&#%d;", static_cast<int>(*first));
+            buffer(reference, static_cast<std::size_t>(length));
+            at = first + 1;
+            white_space_text_ = false;
+        }
+    }
+    while (at != end) {
         const auto* carriage_return =
             static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
         if (carriage_return == nullptr) {

@@ -16,7 +16,9 @@
 // hands the C library every token on its own, which costs more than the rest
 // of the printing. A carriage return in a text or an attribute value is
 // written `&#13;`: the library writes it as it is, and reads it back as a
-// line feed. The destructor writes out what is still buffered.
+// line feed. A text of white space alone (which only references give) has
+// its first character written as a reference too: the library reads no text
+// of white space alone. The destructor writes out what is still buffered.
 class BufferedFilePrinter : public tinyxml2::XMLPrinter {
 public:
     explicit BufferedFilePrinter(std::FILE* file) : file_(file) {}
@@ -52,6 +54,9 @@ private:
     // Set while a tag with its attribute values, or a text that is not CDATA,
     // is printed: the tokens whose carriage returns are written `&#13;`.
     bool in_values_ = false;
+    // Set while a text of white space alone is printed, until its first
+    // character is written as a reference.
+    bool white_space_text_ = false;
     std::size_t used_ = 0;
     char pending_[1 << 16]{};
 };

@@ -131,6 +131,30 @@ INSTANTIATE_TEST_SUITE_P(
                            "<a>&#13;" + long_text + "&#13;</a>\n"}),
     [](const ::testing::TestParamInfo<CarriageReturnCase>& info) { return info.param.label; });
 
+// A text of white space alone comes only from references: written as it is,
+// it would read back as no text at all (a DataFolder of " " as none, on
+// which BodySlide fails).
+INSTANTIATE_TEST_SUITE_P(
+    WhiteSpaceAlone, SaveCarriageReturnTest,
+    ::testing::Values(
+        CarriageReturnCase{"a_space", "<a>&#32;</a>", "<a>&#32;</a>\n"},
+        CarriageReturnCase{"a_line_feed_and_a_tab", "<a>&#10;&#9;</a>", "<a>&#10;\t</a>\n"},
+        CarriageReturnCase{"spaces_around_a_reference", "<a>  &#32; </a>", "<a>&#32;   </a>\n"},
+        CarriageReturnCase{"a_carriage_return_first", "<a>&#13;&#32;</a>", "<a>&#13; </a>\n"},
+        CarriageReturnCase{"in_a_kept_outfit",
+                           "<SliderSetInfo version=\"1\"><SliderSet name=\"Kept\">"
+                           "<DataFolder>&#32;</DataFolder><Shape a=\" \">x</Shape>"
+                           "</SliderSet></SliderSetInfo>",
+                           "<SliderSetInfo version=\"1\">\n    <SliderSet name=\"Kept\">\n"
+                           "        <DataFolder>&#32;</DataFolder>\n"
+                           "        <Shape a=\" \">x</Shape>\n    </SliderSet>\n"
+                           "</SliderSetInfo>\n"},
+        // Only a text of white space alone: one with more in it, and CDATA,
+        // read back as they are printed.
+        CarriageReturnCase{"white_space_around_a_word", "<a> &#32;x </a>", "<a>  x </a>\n"},
+        CarriageReturnCase{"cdata_of_a_space", "<a><![CDATA[ ]]></a>", "<a><![CDATA[ ]]></a>\n"}),
+    [](const ::testing::TestParamInfo<CarriageReturnCase>& info) { return info.param.label; });
+
 // The whole run into a project that holds a carriage return in an outfit it
 // keeps, with settings that hold one too.
 TEST_F(SaveDocumentTest, KeptOutfitAndSettingsWithCarriageReturnsReadBackAsTheyWere) {
