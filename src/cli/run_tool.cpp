@@ -10,6 +10,7 @@
 
 #include "cli/version.h"
 #include "project/project.h"
+#include "shapedata/copy_data_files.h"
 
 namespace {
 
@@ -40,6 +41,25 @@ void print_usage() {
 void print_other_uses() {
     std::printf("  quorvel --help     prints this text.\n");
     std::printf("  quorvel --version  prints the version.\n");
+    std::printf(
+        "  quorvel --copy-data osp_1 ... display_name\n"
+        "                     also copies the data files that BodySlide will look for in\n"
+        "                     ShapeData/data_folder/ there.\n");
+}
+
+// The options before the ten arguments.
+struct RunOptions {
+    bool copy_data = false;  // --copy-data
+};
+
+// Reads the options that stand before the arguments.
+// @return the position of the first argument after them.
+int read_options(int argc, const char* const* argv, RunOptions& options) {
+    int at = 1;
+    for (; at < argc && std::strcmp(argv[at], "--copy-data") == 0; ++at) {
+        options.copy_data = true;
+    }
+    return at;
 }
 
 // cmd.exe and the C runtime read a backslash before a quote as a quote kept
@@ -64,7 +84,7 @@ void echo_settings(const RunSettings& settings) {
     std::printf("shape data folder: %s\n", settings.data_folder);
     std::printf("mesh gen path:     %s\n", settings.output_path);
     std::printf("mesh gen name:     %s\n", settings.output_name);
-    std::printf("outfit name:       %s\n\n", settings.display_name);
+    std::printf("outfit name:       %s\n", settings.display_name);
 }
 
 bool is_white_space(int c) {
@@ -139,7 +159,9 @@ int run(int argc, const char* const* argv) {
         print_other_uses();
         return 0;
     }
-    if (argc != 11) {
+    RunOptions options;
+    const int first = read_options(argc, argv, options);
+    if (argc - first != 10) {
         print_usage();
         if (any_argument_holds_a_quote(argc, argv)) {
             std::printf(
@@ -149,11 +171,27 @@ int run(int argc, const char* const* argv) {
         }
         return 1;
     }
-    const RunSettings settings{argv[1], argv[2], argv[3], argv[4], argv[5],
-                               argv[6], argv[7], argv[8], argv[9], argv[10]};
+    const char* const* arguments = argv + first;
+    const RunSettings settings{arguments[0], arguments[1], arguments[2], arguments[3],
+                               arguments[4], arguments[5], arguments[6], arguments[7],
+                               arguments[8], arguments[9]};
     echo_settings(settings);
+    if (options.copy_data) {
+        std::printf("data files:        copied into ShapeData/%s/ (--copy-data)\n",
+                    settings.data_folder);
+    }
+    std::printf("\n");
     if (!check_header_settings(settings)) {
         return 1;
+    }
+    if (options.copy_data) {
+        const std::vector<std::string> refused = paths_refused_for_copy(settings);
+        for (const std::string& line : refused) {
+            std::printf("%s\n", line.c_str());
+        }
+        if (!refused.empty()) {
+            return 1;
+        }
     }
     std::printf(
         "Output file \"%s\" will be written to. Type 'yes' to proceed, anything else will "
@@ -173,11 +211,31 @@ int run(int argc, const char* const* argv) {
     if (!load_source_outfits(outfits, settings)) {
         return 1;
     }
+    // Copied before the project is written, and removed again on every path
+    // that does not write it.
+    CopiedDataFiles copied;
+    std::vector<std::string> data_warnings;
+    std::vector<std::string> data_errors;
+    if (!place_data_files(*outfits.set_1, *outfits.set_2, settings, options.copy_data, copied,
+                          data_warnings, data_errors)) {
+        for (const std::string& line : data_errors) {
+            std::printf("%s\n", line.c_str());
+        }
+        return 1;
+    }
+    if (options.copy_data) {
+        std::printf("%s\n", copy_report(copied).c_str());
+    }
     // A failed save is status 1 too, so that a script sees it.
     std::vector<std::string> warnings;
     if (!build_output_project(*outfits.set_1, *outfits.set_2, settings, &warnings)) {
+        if (copied.count() > 0) {
+            std::printf("Removed the copied data files again\n");
+        }
         return 1;
     }
+    copied.keep();
+    warnings.insert(warnings.end(), data_warnings.begin(), data_warnings.end());
     // After "Success", also where both streams go to one terminal or file;
     // a failure shows in the status at the end.
     (void)std::fflush(stdout);
