@@ -253,6 +253,8 @@ run_variant() {
     if [ -d "$out_dir" ]; then
         local written
         while IFS= read -r -d '' written; do
+            # A file that the run writes into a folder it makes.
+            mkdir -p "$(dirname "$expected/tree/$written")"
             cp -a "$out_dir/$written" "$expected/tree/$written"
             [ "$windows" = 1 ] && to_crlf "$expected/tree/$written"
         done < <(cd "$out_dir" && find . -type f ! -name .keep -print0)

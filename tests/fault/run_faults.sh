@@ -315,6 +315,42 @@ answer_with "standard input at its end" true
 answer_with "one endless word without white space" bash -c 'yes 2>/dev/null | tr -d "\n"'
 answer_with "an endless word that begins with yes" bash -c 'printf yes; yes 2>/dev/null | tr -d "\n"'
 
+# --copy-data in a BodySlide layout: a copy that fails half way, and a save
+# that fails after the copies, take back every file and folder the run made
+# and write no project.
+layout=$scratch/layout
+make_layout() {
+    rm -rf "$layout"
+    mkdir -p "$layout/BodySlide/SliderSets" "$layout/BodySlide/ShapeData/One" \
+        "$layout/BodySlide/ShapeData/Two"
+    local outfit
+    for outfit in One Two; do
+        printf '<SliderSetInfo version="1">\n<SliderSet name="%s"><DataFolder>%s</DataFolder>\n<Slider name="L"><Data target="%s" local="true">%s.osd\\L</Data></Slider>\n</SliderSet>\n</SliderSetInfo>\n' \
+            "$outfit" "$outfit" "$outfit" "$outfit" >"$layout/BodySlide/SliderSets/$outfit.osp"
+        head -c 100000 /dev/urandom >"$layout/BodySlide/ShapeData/$outfit/$outfit.osd"
+    done
+    snapshot "$layout"
+}
+# copy_in_layout FAIL PATTERN: runs the merge with --copy-data, OPERATION
+# failing on files opened under PATTERN.
+copy_in_layout() {
+    (cd "$layout" && exec "${preload[@]}" QUORVEL_FAIL="$1" QUORVEL_PATH="$2" "$tool" \
+        --copy-data BodySlide/SliderSets/One.osp One BodySlide/SliderSets/Two.osp Two mesh.nif \
+        BodySlide/SliderSets/Merged.osp Merged 'meshes\out' out Merged <"$scratch/yes") \
+        >"$scratch/stdout" 2>"$scratch/stderr"
+    status=$?
+    stdout=$(cat "$scratch/stdout")
+    stderr=$(cat "$scratch/stderr")
+}
+label="the second copy of --copy-data fails half way"
+make_layout
+copy_in_layout fwrite 'Two.osd.*.tmp'
+expect_failed_save "$layout" copy-fails
+label="the save fails after --copy-data copied the data files"
+make_layout
+copy_in_layout fwrite 'Merged.osp.*.tmp'
+expect_failed_save "$layout" save-fails-after-the-copies
+
 if [ "$bless" = 1 ]; then
     echo "blessed $blessed file(s); run the tests again without QUORVEL_BLESS to check them"
     exit 3
