@@ -1,8 +1,10 @@
 // Reading the data files from the disk, and copying them whole.
 #include "copy_data_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -217,12 +219,8 @@ bool place_data_files(const tinyxml2::XMLElement& set_1, const tinyxml2::XMLElem
                              printable(file.source.c_str()) + ", and is never replaced");
         }
     }
-    for (const DataFileClash& clash : check.clashes) {
-        errors.push_back(
-            "  " + printable(clash.source_a.c_str()) + " and " + printable(clash.source_b.c_str()) +
-            " are different files that the merge needs as " + printable(clash.target.c_str()) +
-            "; one project must rename its file before the merge");
-    }
+    std::transform(check.clashes.begin(), check.clashes.end(), std::back_inserter(errors),
+                   [](const DataFileClash& clash) { return "  " + clash_text(clash); });
     for (const DataFileCopy& file : check.copies) {
         if (!errors.empty()) {
             break;

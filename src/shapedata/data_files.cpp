@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -66,9 +67,7 @@ bool same_in_any_case(std::string_view a, std::string_view b) {
 }
 
 std::string lower_case(std::string text) {
-    for (char& c : text) {
-        c = lower_ascii(c);
-    }
+    std::transform(text.begin(), text.end(), text.begin(), lower_ascii);
     return text;
 }
 
@@ -185,12 +184,10 @@ std::optional<std::string> name_in_any_case(const FileSystemView& view, const st
     if (std::find(names.begin(), names.end(), part) != names.end()) {
         return part;
     }
-    for (const std::string& name : names) {
-        if (same_in_any_case(name, part)) {
-            return name;
-        }
-    }
-    return std::nullopt;
+    const auto name = std::find_if(names.begin(), names.end(), [&part](const std::string& name) {
+        return same_in_any_case(name, part);
+    });
+    return name != names.end() ? std::optional<std::string>(*name) : std::nullopt;
 }
 
 // `relative` under `folder`, each part that is there in the case found, the
@@ -254,6 +251,76 @@ std::string files(std::size_t count) {
 
 std::string outfit_name(int outfit) { return "outfit " + std::to_string(outfit + 1); }
 
+// An outfit's set as its own project reads it, and the merged one.
+struct OutfitFolders {
+    int outfit;
+    std::string set_folder;
+    Shapes own;
+    const Shapes& merged;
+};
+
+void add_need(std::vector<DataFileNeed>& needs, DataFileNeed need) {
+    const bool known =
+        std::any_of(needs.begin(), needs.end(), [&need](const DataFileNeed& earlier) {
+            return earlier.outfit == need.outfit && earlier.file == need.file &&
+                   earlier.source_folders == need.source_folders;
+        });
+    if (!known) {
+        needs.push_back(std::move(need));
+    }
+}
+
+// The needs of the entries of `slider` that the merge moves.
+void add_moved_entries(const XMLElement& slider, const OutfitFolders& folders,
+                       std::vector<DataFileNeed>& needs) {
+    // LoadSliderData reads the entries into one value: an entry without a
+    // text keeps the file of the one before it.
+    const char* text = nullptr;
+    for (const XMLElement* entry = slider.FirstChildElement("Data"); entry != nullptr;
+         entry = entry->NextSiblingElement("Data")) {
+        if (entry->GetText() != nullptr) {
+            text = entry->GetText();
+        }
+        const std::optional<std::string> file = data_file_of(text);
+        const bool local = reads_as_true(entry->Attribute("local"));
+        const char* target = entry->Attribute("target");
+        target = target != nullptr ? target : "";
+        if (file && folders_of_entry(folders.merged, std::string(), local, target).of_the_set) {
+            add_need(needs,
+                     {folders.outfit, *file,
+                      folders_of_entry(folders.own, folders.set_folder, local, target).folders});
+        }
+    }
+}
+
+// Where `path` (with either slash) names a file in a SliderSets folder, the
+// folder above the nearest one; "." and ".." parts read as the system reads
+// them.
+std::optional<std::string> folder_above_slider_sets(const std::string& path) {
+    // What stands before the first part: a drive, a root.
+    std::size_t first = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    while (first < path.size() && is_slash(path[first])) {
+        ++first;
+    }
+    std::string root = path.substr(0, first);
+    std::replace(root.begin(), root.end(), '\\', '/');
+    std::vector<std::string> parts;
+    for (std::string& part : parts_of(std::string_view(path).substr(first))) {
+        if (part == ".." && !parts.empty() && parts.back() != "..") {
+            parts.pop_back();
+        } else if (part != ".") {
+            parts.push_back(std::move(part));
+        }
+    }
+    for (std::size_t at = parts.size() - 1; at-- > 0;) {
+        if (same_in_any_case(parts[at], "SliderSets")) {
+            parts.resize(at);
+            return root + joined(parts);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> data_file_of(const char* text) {
@@ -284,36 +351,12 @@ std::vector<DataFileNeed> moved_data_files(const XMLElement& set_1, const XMLEle
     std::vector<DataFileNeed> needs;
     const XMLElement* sets[2] = {&set_1, &set_2};
     for (int outfit = 0; outfit < 2; ++outfit) {
-        const std::string set_folder = set_folder_of(*sets[outfit]);
-        const Shapes own = shapes_of(*sets[outfit], set_folder);
+        std::string set_folder = set_folder_of(*sets[outfit]);
+        Shapes own = shapes_of(*sets[outfit], set_folder);
+        const OutfitFolders folders{outfit, std::move(set_folder), std::move(own), merged};
         for (const XMLElement* slider = sets[outfit]->FirstChildElement("Slider");
              slider != nullptr; slider = slider->NextSiblingElement("Slider")) {
-            // LoadSliderData reads the entries into one value: an entry
-            // without a text keeps the file of the one before it.
-            const char* text = nullptr;
-            for (const XMLElement* entry = slider->FirstChildElement("Data"); entry != nullptr;
-                 entry = entry->NextSiblingElement("Data")) {
-                if (entry->GetText() != nullptr) {
-                    text = entry->GetText();
-                }
-                const std::optional<std::string> file = data_file_of(text);
-                const bool local = reads_as_true(entry->Attribute("local"));
-                const char* target = entry->Attribute("target");
-                target = target != nullptr ? target : "";
-                if (!file || !folders_of_entry(merged, std::string(), local, target).of_the_set) {
-                    continue;
-                }
-                DataFileNeed need{outfit, *file,
-                                  folders_of_entry(own, set_folder, local, target).folders};
-                bool known = false;
-                for (const DataFileNeed& earlier : needs) {
-                    known = known || (earlier.outfit == need.outfit && earlier.file == need.file &&
-                                      earlier.source_folders == need.source_folders);
-                }
-                if (!known) {
-                    needs.push_back(std::move(need));
-                }
-            }
+            add_moved_entries(*slider, folders, needs);
         }
     }
     return needs;
@@ -323,49 +366,15 @@ std::optional<std::string> bodyslide_folder_of(const char* project) {
     if (!ends_in_any_case(project, ".osp") && !ends_in_any_case(project, ".xml")) {
         return std::nullopt;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string path = project;
-        if (attempt == 1) {
-            std::error_code error;
-            const std::filesystem::path absolute =
-                std::filesystem::absolute(native_path(project), error);
-            if (error) {
-                return std::nullopt;
-            }
-            path = absolute.u8string();
-        }
-        // What stands before the first part: a root, a drive.
-        std::string root;
-        std::size_t first = 0;
-        if (path.size() >= 2 && path[1] == ':') {
-            first = 2;
-        }
-        while (first < path.size() && is_slash(path[first])) {
-            ++first;
-        }
-        root = path.substr(0, first);
-        std::replace(root.begin(), root.end(), '\\', '/');
-        std::vector<std::string> parts;
-        for (std::string& part : parts_of(std::string_view(path).substr(first))) {
-            if (part == "..") {
-                if (!parts.empty() && parts.back() != "..") {
-                    parts.pop_back();
-                    continue;
-                }
-            } else if (part == ".") {
-                continue;
-            }
-            parts.push_back(std::move(part));
-        }
-        for (std::size_t at = parts.size() - 1; at-- > 0;) {
-            if (same_in_any_case(parts[at], "SliderSets")) {
-                parts.resize(at);
-                const std::string folder = root + joined(parts);
-                return folder;
-            }
-        }
+    if (std::optional<std::string> folder = folder_above_slider_sets(project)) {
+        return folder;
     }
-    return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(native_path(project), error);
+    if (error) {
+        return std::nullopt;
+    }
+    return folder_above_slider_sets(absolute.u8string());
 }
 
 std::optional<std::string> find_in_any_case(const FileSystemView& view, const std::string& folder,
@@ -381,6 +390,61 @@ std::optional<std::string> find_in_any_case(const FileSystemView& view, const st
     return path;
 }
 
+namespace {
+
+// The file of `need` as its own project found it under ShapeData/ of
+// `input_folder`: in the first of its folders that holds it.
+std::optional<std::string> found_source(const FileSystemView& view, const std::string& input_folder,
+                                        const DataFileNeed& need, std::string& source_folder) {
+    for (const std::string& folder : need.source_folders) {
+        const std::optional<std::string> found =
+            find_in_any_case(view, input_folder, path_in("ShapeData", folder));
+        std::optional<std::string> source =
+            found ? find_in_any_case(view, *found, need.file) : std::nullopt;
+        if (source && view.is_file(*source)) {
+            source_folder = *found;
+            return source;
+        }
+    }
+    return std::nullopt;
+}
+
+// Adds `copy` to `check`, or a clash where an earlier copy goes to the same
+// name (in any case) from another file of other bytes.
+// @return false, with `reason` set, when a file cannot be read.
+bool add_copy(DataFileCheck& check, std::vector<std::string>& keys, std::vector<bool>& clashed,
+              Contents& contents, const FileSystemView& view, DataFileCopy copy,
+              std::string& reason) {
+    const std::string key = lower_case(copy.target);
+    const auto earlier = std::find(keys.begin(), keys.end(), key);
+    bool equal = false;
+    if (earlier != keys.end()) {
+        const auto at = static_cast<std::size_t>(earlier - keys.begin());
+        const DataFileCopy& first = check.copies[at];
+        if (!contents.same(first.source, copy.source, equal, reason)) {
+            return false;
+        }
+        if (!equal) {
+            check.clashes.push_back(
+                DataFileClash{first.outfit, first.source, copy.outfit, copy.source, copy.target});
+            clashed[at] = true;
+        }
+        return true;
+    }
+    if (view.is_file(copy.target)) {
+        if (!contents.same(copy.source, copy.target, equal, reason)) {
+            return false;
+        }
+        copy.state = equal ? DataFileCopy::State::same_bytes : DataFileCopy::State::other_bytes;
+    }
+    check.copies.push_back(std::move(copy));
+    keys.push_back(key);
+    clashed.push_back(false);
+    return true;
+}
+
+}  // namespace
+
 bool check_data_files(const std::vector<DataFileNeed>& needs,
                       const std::string* const input_folders[2], const std::string& output_folder,
                       const char* data_folder, const FileSystemView& view, DataFileCheck& check,
@@ -392,56 +456,18 @@ bool check_data_files(const std::vector<DataFileNeed>& needs,
     std::vector<bool> clashed;
     for (const DataFileNeed& need : needs) {
         const std::string* input_folder = input_folders[need.outfit];
-        if (input_folder == nullptr) {
-            continue;
-        }
-        std::optional<std::string> source;
         std::string source_folder;
-        for (const std::string& folder : need.source_folders) {
-            const std::optional<std::string> found =
-                find_in_any_case(view, *input_folder, path_in("ShapeData", folder));
-            source = found ? find_in_any_case(view, *found, need.file) : std::nullopt;
-            if (source && view.is_file(*source)) {
-                source_folder = *found;
-                break;
-            }
-            source.reset();
+        const std::optional<std::string> source =
+            input_folder != nullptr ? found_source(view, *input_folder, need, source_folder)
+                                    : std::nullopt;
+        if (source &&
+            !add_copy(check, keys, clashed, contents, view,
+                      {need.outfit, *source, source_folder,
+                       place_in_any_case(view, output_folder, path_in(in_shape_data, need.file)),
+                       DataFileCopy::State::missing},
+                      reason)) {
+            return false;
         }
-        if (!source) {
-            continue;
-        }
-        const std::string target =
-            place_in_any_case(view, output_folder, path_in(in_shape_data, need.file));
-        const std::string key = lower_case(target);
-        std::size_t earlier = 0;
-        while (earlier < keys.size() && keys[earlier] != key) {
-            ++earlier;
-        }
-        if (earlier < keys.size()) {
-            const DataFileCopy& first = check.copies[earlier];
-            bool equal = false;
-            if (!contents.same(first.source, *source, equal, reason)) {
-                return false;
-            }
-            if (!equal) {
-                check.clashes.push_back(
-                    DataFileClash{first.outfit, first.source, need.outfit, *source, target});
-                clashed[earlier] = true;
-            }
-            continue;
-        }
-        DataFileCopy copy{need.outfit, *source, source_folder, target,
-                          DataFileCopy::State::missing};
-        if (view.is_file(target)) {
-            bool equal = false;
-            if (!contents.same(*source, target, equal, reason)) {
-                return false;
-            }
-            copy.state = equal ? DataFileCopy::State::same_bytes : DataFileCopy::State::other_bytes;
-        }
-        check.copies.push_back(std::move(copy));
-        keys.push_back(key);
-        clashed.push_back(false);
     }
     std::vector<DataFileCopy> kept;
     for (std::size_t at = 0; at < check.copies.size(); ++at) {
@@ -451,6 +477,13 @@ bool check_data_files(const std::vector<DataFileNeed>& needs,
     }
     check.copies = std::move(kept);
     return true;
+}
+
+std::string clash_text(const DataFileClash& clash) {
+    return outfit_name(clash.outfit_a) + "'s " + printable(clash.source_a.c_str()) + " and " +
+           outfit_name(clash.outfit_b) + "'s " + printable(clash.source_b.c_str()) +
+           " are different files that the merge needs as " + printable(clash.target.c_str()) +
+           "; one project must rename its file before the merge";
 }
 
 std::vector<std::string> data_file_warnings(const DataFileCheck& check) {
@@ -491,13 +524,8 @@ std::vector<std::string> data_file_warnings(const DataFileCheck& check) {
         }
         warnings.push_back(std::move(line));
     }
-    for (const DataFileClash& clash : check.clashes) {
-        warnings.push_back(
-            "warning: " + outfit_name(clash.outfit_a) + "'s " + printable(clash.source_a.c_str()) +
-            " and " + outfit_name(clash.outfit_b) + "'s " + printable(clash.source_b.c_str()) +
-            " are different files that the merge needs as " + printable(clash.target.c_str()) +
-            "; one project must rename its file before the merge");
-    }
+    std::transform(check.clashes.begin(), check.clashes.end(), std::back_inserter(warnings),
+                   [](const DataFileClash& clash) { return "warning: " + clash_text(clash); });
     return warnings;
 }
 
@@ -505,10 +533,7 @@ bool stays_in_shape_data(const char* data_folder) {
     if (is_slash(data_folder[0]) || (data_folder[0] != '\0' && data_folder[1] == ':')) {
         return false;
     }
-    for (const std::string& part : parts_of(data_folder)) {
-        if (part == "." || part == "..") {
-            return false;
-        }
-    }
-    return true;
+    const std::vector<std::string> parts = parts_of(data_folder);
+    return std::none_of(parts.begin(), parts.end(),
+                        [](const std::string& part) { return part == "." || part == ".."; });
 }

@@ -115,6 +115,10 @@ bool check_data_files(const std::vector<DataFileNeed>& needs,
                       const char* data_folder, const FileSystemView& view, DataFileCheck& check,
                       std::string& reason);
 
+// "outfit N's A and outfit M's B are different files that the merge needs as
+// C; one project must rename its file before the merge".
+std::string clash_text(const DataFileClash& clash);
+
 // The warning lines of `check`: one for each outfit and folder of files that
 // are not in place, one for each clash.
 std::vector<std::string> data_file_warnings(const DataFileCheck& check);
