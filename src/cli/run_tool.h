@@ -6,10 +6,16 @@
 // name too), asking on standard input for confirmation first. Every message
 // goes to standard output, the warning lines after a merge to standard error.
 // A single argument --version prints "quorvel VERSION", --help the usage
-// text, each with status 0.
+// text, each with status 0. --copy-data before the ten arguments also
+// copies the data files that the merged outfit reads from its own folder
+// into ShapeData/<data_folder>/ of the output's BodySlide folder before the
+// project is written (copy_data_files.h); without it, where the output
+// stands in a BodySlide folder, the files not in place are warned of.
 // @return the exit status: 0 for a merged project or a declined run, 1 for a
 // wrong argument count, an empty (or white-space) source_file, data_folder,
 // output_path or output_name, which is refused before standard input is read,
+// with --copy-data a path outside BodySlide's layout (refused before
+// standard input is read) or data files that cannot all be put in place,
 // an input that does not load or hold the outfit, an output project of
 // another version, a failed save, memory that ran out (any exception, caught
 // here after the unwinding) and standard output that could not be written.
