@@ -105,7 +105,8 @@ bool any_argument_holds_a_quote(int argc, const char* const* argv) {
     return false;
 }
 
-void echo_settings(const RunSettings& settings) {
+// The settings, with --copy-data one more line, and a blank line.
+void echo_settings(const RunSettings& settings, bool copy_data) {
     std::printf("osp source 1:      %s\n", settings.osp_1);
     std::printf("osp source 2:      %s\n", settings.osp_2);
     std::printf("outfit 1:          %s\n", settings.outfit_1);
@@ -116,6 +117,17 @@ void echo_settings(const RunSettings& settings) {
     std::printf("mesh gen path:     %s\n", settings.output_path);
     std::printf("mesh gen name:     %s\n", settings.output_name);
     std::printf("outfit name:       %s\n", settings.display_name);
+    if (copy_data) {
+        std::printf("data files:        copied into ShapeData/%s/ (--copy-data)\n",
+                    settings.data_folder);
+    }
+    std::printf("\n");
+}
+
+void print_lines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        std::printf("%s\n", line.c_str());
+    }
 }
 
 bool is_white_space(int c) {
@@ -334,23 +346,15 @@ int run(int argc, const char* const* argv) {
     const RunSettings settings{arguments[0], arguments[1], arguments[2], arguments[3],
                                arguments[4], arguments[5], arguments[6], arguments[7],
                                arguments[8], arguments[9]};
-    echo_settings(settings);
-    if (command.copy_data) {
-        std::printf("data files:        copied into ShapeData/%s/ (--copy-data)\n",
-                    settings.data_folder);
-    }
-    std::printf("\n");
+    echo_settings(settings, command.copy_data);
     if (!check_header_settings(settings)) {
         return 1;
     }
-    if (command.copy_data) {
-        const std::vector<std::string> refused = paths_refused_for_copy(settings);
-        for (const std::string& line : refused) {
-            std::printf("%s\n", line.c_str());
-        }
-        if (!refused.empty()) {
-            return 1;
-        }
+    const std::vector<std::string> refused =
+        command.copy_data ? paths_refused_for_copy(settings) : std::vector<std::string>();
+    print_lines(refused);
+    if (!refused.empty()) {
+        return 1;
     }
     std::printf(
         "Output file \"%s\" will be written to. Type 'yes' to proceed, anything else will "
@@ -383,9 +387,7 @@ int run(int argc, const char* const* argv) {
     std::vector<std::string> data_errors;
     if (!place_data_files(*outfits.set_1, *outfits.set_2, settings, command.copy_data, copied,
                           data_warnings, data_errors)) {
-        for (const std::string& line : data_errors) {
-            std::printf("%s\n", line.c_str());
-        }
+        print_lines(data_errors);
         return 1;
     }
     if (command.copy_data) {
