@@ -3,7 +3,7 @@
 # errors, in build-test/ (build/ is the release build that merge-example.sh
 # makes and cmake --install installs), and runs the whole test suite. Tests
 # that cannot run here are skipped; each is listed at the end with why.
-set -eu
+set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-packages.sh cmake make g++ libtinyxml2-dev libgtest-dev libmimalloc-dev acl perl

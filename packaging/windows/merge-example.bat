@@ -6,6 +6,14 @@ rem Merges the two example outfits into ExampleMerged.osp in this folder.
 rem Copy this file and put your own ten arguments in place of these to merge
 rem your outfits: quote every argument that holds a space, and end none with
 rem a backslash.
+rem For outfits in BodySlide's SliderSets folder, put --copy-data before the
+rem ten arguments: quorvel then also copies the data files (.osd, .bsd) into
+rem ShapeData\data_folder\ there, as in (all on one line):
+rem   quorvel.exe --copy-data "Ranger Armor.osp" "Ranger Armor" "Ranger Cloak.osp"
+rem   "Ranger Cloak" RangerArmorCloak.nif "Ranger Armor with Cloak.osp" RangerArmorCloak
+rem   "meshes\armor\ranger" rangerarmorcloak "Ranger Armor with Cloak"
+rem The examples below are in no SliderSets folder and have no data files, so
+rem they merge without it.
 cd /d "%~dp0"
 quorvel.exe examples\ExampleBody.osp "Example Body" examples\ExampleCloak.osp "Example Cloak" ExampleMerged.nif ExampleMerged.osp ExampleMerged "meshes\armor\example" examplemerged "Example Body with Cloak"
 pause

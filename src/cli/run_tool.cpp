@@ -16,6 +16,7 @@
 #include "project/output_project.h"
 #include "project/project_document.h"
 #include "project/run_settings.h"
+#include "shapedata/copy_data_files.h"
 
 namespace {
 
@@ -48,6 +49,10 @@ void print_other_uses() {
     std::printf("                     lists the outfits of each project file.\n");
     std::printf("  quorvel --help     prints this text.\n");
     std::printf("  quorvel --version  prints the version.\n");
+    std::printf(
+        "  quorvel --copy-data osp_1 ... display_name\n"
+        "                     also copies the data files that BodySlide will look for in\n"
+        "                     ShapeData/data_folder/ there.\n");
 }
 
 // What a command line asks for.
@@ -56,6 +61,7 @@ enum class Request { merge, list, help, version, usage };
 struct CommandLine {
     Request request = Request::usage;
     int first_argument = 1;  // the first of the ten settings, or of the files to list
+    bool copy_data = false;  // --copy-data, before the ten settings
 };
 
 // --help, --version and --list stand alone, each the first argument; the
@@ -70,9 +76,18 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         command.request = Request::help;
-    } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        return command;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         command.request = Request::version;
-    } else if (argc - command.first_argument == 10) {
+        return command;
+    }
+    for (; command.first_argument < argc &&
+           std::strcmp(argv[command.first_argument], "--copy-data") == 0;
+         ++command.first_argument) {
+        command.copy_data = true;
+    }
+    if (argc - command.first_argument == 10) {
         command.request = Request::merge;
     }
     return command;
@@ -90,7 +105,8 @@ bool any_argument_holds_a_quote(int argc, const char* const* argv) {
     return false;
 }
 
-void echo_settings(const RunSettings& settings) {
+// The settings, with --copy-data one more line, and a blank line.
+void echo_settings(const RunSettings& settings, bool copy_data) {
     std::printf("osp source 1:      %s\n", settings.osp_1);
     std::printf("osp source 2:      %s\n", settings.osp_2);
     std::printf("outfit 1:          %s\n", settings.outfit_1);
@@ -100,7 +116,18 @@ void echo_settings(const RunSettings& settings) {
     std::printf("shape data folder: %s\n", settings.data_folder);
     std::printf("mesh gen path:     %s\n", settings.output_path);
     std::printf("mesh gen name:     %s\n", settings.output_name);
-    std::printf("outfit name:       %s\n\n", settings.display_name);
+    std::printf("outfit name:       %s\n", settings.display_name);
+    if (copy_data) {
+        std::printf("data files:        copied into ShapeData/%s/ (--copy-data)\n",
+                    settings.data_folder);
+    }
+    std::printf("\n");
+}
+
+void print_lines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        std::printf("%s\n", line.c_str());
+    }
 }
 
 bool is_white_space(int c) {
@@ -319,8 +346,14 @@ int run(int argc, const char* const* argv) {
     const RunSettings settings{arguments[0], arguments[1], arguments[2], arguments[3],
                                arguments[4], arguments[5], arguments[6], arguments[7],
                                arguments[8], arguments[9]};
-    echo_settings(settings);
+    echo_settings(settings, command.copy_data);
     if (!check_header_settings(settings)) {
+        return 1;
+    }
+    const std::vector<std::string> refused =
+        command.copy_data ? paths_refused_for_copy(settings) : std::vector<std::string>();
+    print_lines(refused);
+    if (!refused.empty()) {
         return 1;
     }
     std::printf(
@@ -347,13 +380,31 @@ int run(int argc, const char* const* argv) {
         return 1;
     }
     const std::vector<std::string> name_warnings = same_name_warnings(outfits, settings);
+    // Copied before the project is written, and removed again on every path
+    // that does not write it.
+    CopiedDataFiles copied;
+    std::vector<std::string> data_warnings;
+    std::vector<std::string> data_errors;
+    if (!place_data_files(*outfits.set_1, *outfits.set_2, settings, command.copy_data, copied,
+                          data_warnings, data_errors)) {
+        print_lines(data_errors);
+        return 1;
+    }
+    if (command.copy_data) {
+        std::printf("%s\n", copy_report(copied).c_str());
+    }
     // A failed save is status 1 too, so that a script sees it.
     std::vector<std::string> warnings;
     if (!build_output_project(*outfits.set_1, *outfits.set_2, settings, say_waiting, &warnings,
                               failure)) {
         print_failure(failure, settings);
+        if (copied.count() > 0) {
+            std::printf("Removed the copied data files again\n");
+        }
         return 1;
     }
+    copied.keep();
+    warnings.insert(warnings.end(), data_warnings.begin(), data_warnings.end());
     std::printf("Success\n");
     // After "Success", also where both streams go to one terminal or file;
     // a failure shows in the status at the end.

@@ -11,23 +11,9 @@
 #include <string>
 #include <vector>
 
-constexpr std::uint32_t no_index = static_cast<std::uint32_t>(-1);
+#include "project/bodyslide_flag.h"
 
-// A flag as BodySlide reads it: true where its first four characters are
-// "true", in any case.
-inline bool reads_as_true(const char* value) {
-    if (value == nullptr) {
-        return false;
-    }
-    // ASCII letters alone: setting the bit 0x20 makes "T" "t" and leaves "t".
-    for (int at = 0; at < 4; ++at) {
-        if ((static_cast<unsigned char>(value[at]) | 0x20U) !=
-            static_cast<unsigned char>("true"[at])) {
-            return false;
-        }
-    }
-    return true;
-}
+constexpr std::uint32_t no_index = static_cast<std::uint32_t>(-1);
 
 // A Data entry as BodySlide reads it.
 struct EntryReading {

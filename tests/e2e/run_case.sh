@@ -140,12 +140,11 @@ own_or_case() {
 
 # expected_out OWNER: a folder of the files that OWNER (the case or a
 # variant) expects the run to write, from its out/ and its fixtures as out/;
-# a folder that does not exist where OWNER expects nothing of its own.
-assembled=0
+# a folder that does not exist where OWNER expects nothing of its own. Each
+# call, made in a command substitution, takes a new name of its own.
 expected_out() {
     local owner=$1 folder source path
-    assembled=$((assembled + 1))
-    folder=$scratch/assembled/$assembled
+    folder=$(mktemp -u "$scratch/assembled.XXXXXXXX")
     if [ -d "$owner/out" ]; then
         mkdir -p "$folder"
         cp -a "$owner/out/." "$folder/"

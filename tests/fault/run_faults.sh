@@ -9,7 +9,8 @@
 #                      the temporary file that fails; a folder that cannot be
 #                      synced, which does not fail a save; the order in which
 #                      the save opens, locks, creates, writes, syncs, closes
-#                      and renames
+#                      and renames; a copy of --copy-data that fails half
+#                      way, and a save that fails after the copies
 #   signals            a signal or std::terminate in the middle of the save
 #   memory             memory that runs out
 #   standard-streams   standard output that cannot be written, and standard
@@ -214,6 +215,47 @@ group_injected_failures() {
     [ -z "$stderr" ] || fail "standard error: $stderr"
     [ "$(grep -c '<Slider ' "$work/merged.osp")" = 4000 ] || fail "the merged project lacks sliders"
     [ -z "$(find "$work" -name '*.tmp')" ] || fail "a temporary file was left behind"
+
+    # --copy-data in a BodySlide layout: a copy that fails half way, and a
+    # save that fails after the copies, take back every file and folder the
+    # run made and write no project.
+    start "the second copy of --copy-data fails half way"
+    make_layout
+    copy_in_layout fwrite 'Two.osd.*.tmp'
+    expect_failed_save "$work" copy-fails
+
+    start "the save fails after --copy-data copied the data files"
+    make_layout
+    copy_in_layout fwrite 'Merged.osp.*.tmp'
+    expect_failed_save "$work" save-fails-after-the-copies
+}
+
+# make_layout: a BodySlide folder in the working folder, whose two projects
+# each read a local data file of their own folder; its snapshot.
+make_layout() {
+    local layout=$work/BodySlide outfit
+    mkdir -p "$layout/SliderSets" "$layout/ShapeData/One" "$layout/ShapeData/Two"
+    for outfit in One Two; do
+        printf '<SliderSetInfo version="1">\n<SliderSet name="%s"><DataFolder>%s</DataFolder>\n<Slider name="L"><Data target="%s" local="true">%s.osd\\L</Data></Slider>\n</SliderSet>\n</SliderSetInfo>\n' \
+            "$outfit" "$outfit" "$outfit" "$outfit" >"$layout/SliderSets/$outfit.osp"
+        head -c 100000 /dev/urandom >"$layout/ShapeData/$outfit/$outfit.osd"
+    done
+    snapshot "$work"
+}
+
+# copy_in_layout OPERATION PATTERN: merges the layout's two projects with
+# --copy-data, answering yes, OPERATION failing on the files opened under
+# PATTERN; sets what run_in sets.
+copy_in_layout() {
+    ran_in=$work
+    ran_output=BodySlide/SliderSets/Merged.osp
+    (cd "$work" && exec "${preload[@]}" QUORVEL_FAIL="$1" QUORVEL_PATH="$2" "$tool" \
+        --copy-data BodySlide/SliderSets/One.osp One BodySlide/SliderSets/Two.osp Two mesh.nif \
+        "$ran_output" Merged 'meshes\out' out Merged <"$scratch/yes") \
+        >"$scratch/stdout" 2>"$scratch/stderr"
+    status=$?
+    stdout=$(cat "$scratch/stdout")
+    stderr=$(cat "$scratch/stderr")
 }
 
 group_signals() {

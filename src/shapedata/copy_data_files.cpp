@@ -1,0 +1,244 @@
+// Reading the data files from the disk, and copying them whole.
+#include "copy_data_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "project/project_document.h"
+#include "replace/replace_file.h"
+#include "shapedata/binary_stream.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { (void)std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string file_error(const std::string& path, const std::string& why) {
+    return printable(path.c_str()) + ": " + why;
+}
+
+// Copies all of `source` into `destination`.
+// @return false, with `reason` set, when a read or a write failed.
+bool copy_bytes(std::FILE* source, std::FILE* destination, const std::string& source_path,
+                std::string& reason) {
+    char buffer[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, source);
+        if (got > 0 && std::fwrite(buffer, 1, got, destination) != got) {
+            reason = error_text(errno != 0 ? errno : EIO);
+            return false;
+        }
+        if (got < sizeof buffer) {
+            break;
+        }
+    }
+    if (std::ferror(source) != 0) {
+        reason = file_error(source_path, error_text(errno != 0 ? errno : EIO));
+        return false;
+    }
+    return true;
+}
+
+const std::string* folder_or_null(const std::optional<std::string>& folder) {
+    return folder ? &*folder : nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> DiskView::names_in(const std::string& folder) const {
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(native_path(folder.empty() ? "." : folder.c_str()),
+                                                error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        names.push_back(entries->path().filename().u8string());
+    }
+    return names;
+}
+
+bool DiskView::is_file(const std::string& path) const {
+    std::error_code error;
+    return std::filesystem::is_regular_file(native_path(path.c_str()), error);
+}
+
+bool DiskView::read(const std::string& path, std::string& content, std::string& reason) const {
+    const OpenFile file(open_for_reading(path.c_str()));
+    if (!file) {
+        reason = file_error(path, error_text(errno));
+        return false;
+    }
+    content.clear();
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        content.append(buffer, got);
+    }
+    if (std::ferror(file.get()) != 0) {
+        reason = file_error(path, error_text(errno != 0 ? errno : EIO));
+        return false;
+    }
+    return true;
+}
+
+CopiedDataFiles::~CopiedDataFiles() {
+    if (kept_) {
+        return;
+    }
+    std::error_code error;
+    for (const std::filesystem::path& file : files_) {
+        std::filesystem::remove(file, error);
+    }
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+        std::filesystem::remove(*folder, error);
+    }
+}
+
+bool CopiedDataFiles::make_folders_for(const std::filesystem::path& file, std::string& reason) {
+    std::vector<std::filesystem::path> missing;
+    std::error_code error;
+    for (std::filesystem::path folder = file.parent_path();
+         !folder.empty() && !std::filesystem::exists(folder, error);
+         folder = folder.parent_path()) {
+        missing.push_back(folder);
+        if (folder == folder.parent_path()) {
+            break;
+        }
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        if (!std::filesystem::create_directory(*folder, error)) {
+            reason = file_error(folder->u8string(),
+                                error ? error.message() : std::string("exists already"));
+            return false;
+        }
+        folders_.push_back(*folder);
+    }
+    return true;
+}
+
+bool CopiedDataFiles::copy(const DataFileCopy& copy, std::string& reason) {
+    const std::size_t folders_before = folders_.size();
+    const bool copied = [&] {
+        if (!make_folders_for(native_path(copy.target.c_str()), reason)) {
+            return false;
+        }
+        const OpenFile source(open_for_reading(copy.source.c_str()));
+        if (!source) {
+            reason = file_error(copy.source, error_text(errno));
+            return false;
+        }
+        ReplacementFile target(copy.target.c_str());
+        if (target.kind() != ReplacementFile::Kind::new_file) {
+            reason = file_error(copy.target, target.kind() == ReplacementFile::Kind::refused
+                                                 ? target.error()
+                                                 : "a file of this name appeared meanwhile");
+            return false;
+        }
+        std::FILE* stream = target.create();
+        if (stream == nullptr || !write_in_binary_mode(stream)) {
+            reason = file_error(copy.target, target.error());
+            return false;
+        }
+        std::string why;
+        if (!copy_bytes(source.get(), stream, copy.source, why)) {
+            reason = why.find(": ") != std::string::npos ? why : file_error(copy.target, why);
+            return false;
+        }
+        if (!target.commit()) {
+            reason = file_error(copy.target, target.error());
+            return false;
+        }
+        return true;
+    }();
+    if (!copied) {
+        std::error_code error;
+        while (folders_.size() > folders_before) {
+            std::filesystem::remove(folders_.back(), error);
+            folders_.pop_back();
+        }
+        return false;
+    }
+    files_.push_back(native_path(copy.target.c_str()));
+    return true;
+}
+
+std::vector<std::string> paths_refused_for_copy(const RunSettings& settings) {
+    std::vector<std::string> lines;
+    const std::pair<const char*, const char*> projects[] = {{"osp_1", settings.osp_1},
+                                                            {"osp_2", settings.osp_2},
+                                                            {"output_file", settings.output_file}};
+    for (const auto& [name, path] : projects) {
+        if (!bodyslide_folder_of(path)) {
+            lines.push_back(std::string(name) +
+                            " is outside BodySlide's layout (an .osp file in a SliderSets "
+                            "folder, beside ShapeData): --copy-data needs it there");
+        }
+    }
+    if (!stays_in_shape_data(settings.data_folder)) {
+        lines.emplace_back("data_folder leads out of ShapeData: --copy-data copies only into it");
+    }
+    return lines;
+}
+
+bool place_data_files(const tinyxml2::XMLElement& set_1, const tinyxml2::XMLElement& set_2,
+                      const RunSettings& settings, bool copy, CopiedDataFiles& copied,
+                      std::vector<std::string>& warnings, std::vector<std::string>& errors) {
+    const std::optional<std::string> output_folder = bodyslide_folder_of(settings.output_file);
+    if (!output_folder) {
+        return true;
+    }
+    const std::optional<std::string> input_1 = bodyslide_folder_of(settings.osp_1);
+    const std::optional<std::string> input_2 = bodyslide_folder_of(settings.osp_2);
+    const std::string* const input_folders[2] = {folder_or_null(input_1), folder_or_null(input_2)};
+    DataFileCheck check;
+    std::string reason;
+    const DiskView disk;
+    if (!check_data_files(moved_data_files(set_1, set_2), input_folders, *output_folder,
+                          settings.data_folder, disk, check, reason)) {
+        if (!copy) {
+            warnings.push_back("warning: the data files were not checked (" + reason + ")");
+            return true;
+        }
+        errors = {"Error copying data files", "  " + reason};
+        return false;
+    }
+    if (!copy) {
+        warnings = data_file_warnings(check);
+        return true;
+    }
+    copied.set_target_folder(check.target_folder);
+    for (const DataFileCopy& file : check.copies) {
+        if (file.state == DataFileCopy::State::other_bytes) {
+            errors.push_back("  " + printable(file.target.c_str()) + " holds other bytes than " +
+                             printable(file.source.c_str()) + ", and is never replaced");
+        }
+    }
+    std::transform(check.clashes.begin(), check.clashes.end(), std::back_inserter(errors),
+                   [](const DataFileClash& clash) { return "  " + clash_text(clash); });
+    for (const DataFileCopy& file : check.copies) {
+        if (!errors.empty()) {
+            break;
+        }
+        if (file.state == DataFileCopy::State::missing && !copied.copy(file, reason)) {
+            errors.push_back("  " + reason);
+        }
+    }
+    if (!errors.empty()) {
+        errors.insert(errors.begin(), "Error copying data files");
+        return false;
+    }
+    return true;
+}
+
+std::string copy_report(const CopiedDataFiles& copied) {
+    const std::size_t count = copied.count();
+    return "Copied " + std::to_string(count) + (count == 1 ? " data file" : " data files") +
+           " to " + printable(copied.target_folder().c_str()) + "/";
+}

@@ -1,0 +1,130 @@
+// The slider data files (.osd, .bsd) that BodySlide reads for a merged
+// outfit: which of them the merge sends to another folder, where BodySlide
+// will look for them, and whether it finds there the bytes that it found for
+// each outfit's own project.
+//
+// How BodySlide finds a Data entry's file (SliderSet::LoadSetDiffData):
+// - The entry's text is the file, read with either slash (ToOSSlashes); a
+//   text of 4 bytes or fewer is skipped. A text ending in ".bsd", in that
+//   case, is the file's path; any other names an .osd file and the data in
+//   it, "FILE/DATA": the file is what stands before the last slash of either
+//   kind, and a text without one is skipped.
+// - A local entry (its `local` begins with "true" in any case:
+//   SliderData::LoadSliderData) is looked for in the set's DataFolder. Any
+//   other in the folders of the shape that its target maps to
+//   (TargetToShape: of the shapes, in the order of their names, the first
+//   one of that target), split at ';' (GetShapeDataFolders), or in the set's
+//   DataFolder where no shape has the target or the shape names none.
+// - Each folder is under ShapeData/ of the BodySlide folder whose
+//   SliderSets/ holds the project, at any depth (BodySlideApp::LoadSliderSets
+//   reads the .osp and .xml files of its subfolders too). The first folder
+//   that holds the file is the one read.
+#ifndef QUORVEL_SHAPEDATA_DATA_FILES_H
+#define QUORVEL_SHAPEDATA_DATA_FILES_H
+
+#include <tinyxml2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A data file of a moved entry, as the outfit's own project found it.
+struct DataFileNeed {
+    int outfit;        // 0 for outfit 1, 1 for outfit 2
+    std::string file;  // its path in a data folder, parts joined by '/'
+    // The folders its own project looked in, in BodySlide's order.
+    std::vector<std::string> source_folders;
+};
+
+// The file that BodySlide reads for the Data entry text `text`, its parts
+// joined by '/'.
+// @return nothing where BodySlide skips the entry.
+std::optional<std::string> data_file_of(const char* text);
+
+// The data files of the entries of `set_1` and `set_2` that resolve in the
+// merged outfit through its own DataFolder: the local ones, and those of a
+// target whose shape in the merge names no DataFolder. An entry whose shape
+// names its own resolves where it did and is left out. One need for each
+// outfit, file and list of folders, in the order of the entries.
+std::vector<DataFileNeed> moved_data_files(const tinyxml2::XMLElement& set_1,
+                                           const tinyxml2::XMLElement& set_2);
+
+// The BodySlide folder of the project at `project`: the folder that holds the
+// nearest SliderSets folder (in any case) above it, as `project` writes it
+// (made absolute first where `project` alone names none); parts joined by
+// '/'.
+// @return nothing where no SliderSets folder holds it, or where BodySlide
+// would not read it (its name does not end in ".osp" or ".xml", in any case).
+std::optional<std::string> bodyslide_folder_of(const char* project);
+
+// What the check needs of the file system; the tool's own reads the disk,
+// the tests' a table.
+class FileSystemView {
+public:
+    virtual ~FileSystemView() = default;
+    // The names in the folder `folder`; none where it is no folder.
+    [[nodiscard]] virtual std::vector<std::string> names_in(const std::string& folder) const = 0;
+    // Whether `path` is a regular file.
+    [[nodiscard]] virtual bool is_file(const std::string& path) const = 0;
+    // Reads the whole file at `path` into `content`.
+    // @return false, with `reason` set, when it cannot be read.
+    virtual bool read(const std::string& path, std::string& content, std::string& reason) const = 0;
+};
+
+// The path under `folder` of `relative` (parts joined by '/' or '\'), each
+// part found in any case, as Windows finds names: an exact one first, else
+// the first in any ASCII case.
+// @return nothing where a part is not there.
+std::optional<std::string> find_in_any_case(const FileSystemView& view, const std::string& folder,
+                                            const std::string& relative);
+
+// One file that BodySlide will look for in the merged outfit's folder.
+struct DataFileCopy {
+    enum class State { missing, other_bytes, same_bytes };
+    int outfit;
+    std::string source;         // where the outfit's own project found it
+    std::string source_folder;  // the folder of `source`, under ShapeData/
+    std::string target;         // where BodySlide will look for it
+    State state;
+};
+
+// Two files of one name that the merge needs in one folder.
+struct DataFileClash {
+    int outfit_a;
+    std::string source_a;
+    int outfit_b;
+    std::string source_b;
+    std::string target;
+};
+
+struct DataFileCheck {
+    std::string target_folder;  // ShapeData/<data_folder> of the output's layout
+    std::vector<DataFileCopy> copies;
+    std::vector<DataFileClash> clashes;
+};
+
+// Checks, for each of `needs`, whether the file that its outfit's project
+// found (under ShapeData/ of `input_folders[outfit]`, skipped where that is
+// null) is where BodySlide will look for it for the merged project: in
+// ShapeData/`data_folder`/ of `output_folder`. A file that its own project
+// did not find either is left out; so is one of a clash, which `check`
+// holds once.
+// @return false, with `reason` set, when a file cannot be read.
+bool check_data_files(const std::vector<DataFileNeed>& needs,
+                      const std::string* const input_folders[2], const std::string& output_folder,
+                      const char* data_folder, const FileSystemView& view, DataFileCheck& check,
+                      std::string& reason);
+
+// "outfit N's A and outfit M's B are different files that the merge needs as
+// C; one project must rename its file before the merge".
+std::string clash_text(const DataFileClash& clash);
+
+// The warning lines of `check`: one for each outfit and folder of files that
+// are not in place, one for each clash.
+std::vector<std::string> data_file_warnings(const DataFileCheck& check);
+
+// Whether `data_folder` stays inside ShapeData/: no part of it is "." or
+// "..", and it names no root.
+bool stays_in_shape_data(const char* data_folder);
+
+#endif  // QUORVEL_SHAPEDATA_DATA_FILES_H

@@ -1,0 +1,411 @@
+#include "shapedata/data_files.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using test_support::parse_project;
+
+auto label_of = [](const auto& info) { return std::string(info.param.label); };
+
+// ---- The file of an entry's text -------------------------------------------
+
+struct EntryTextCase {
+    const char* label;
+    const char* text;
+    std::optional<std::string> file;
+};
+
+void PrintTo(const EntryTextCase& value, std::ostream* out) { *out << value.label; }
+
+class DataFileOfTest : public ::testing::TestWithParam<EntryTextCase> {};
+
+TEST_P(DataFileOfTest, NamesTheFileBodySlideReads) {
+    EXPECT_EQ(data_file_of(GetParam().text), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryTexts, DataFileOfTest,
+    ::testing::Values(EntryTextCase{"osd_before_a_backslash", "Body.osd\\BodyBreasts", "Body.osd"},
+                      EntryTextCase{"osd_before_a_slash", "Body.osd/BodyBreasts", "Body.osd"},
+                      EntryTextCase{"osd_in_subfolders_of_both_slashes", "Sub\\Deep/Body.osd\\Data",
+                                    "Sub/Deep/Body.osd"},
+                      EntryTextCase{"osd_before_the_last_slash_of_either_kind",
+                                    "Sub/Body.osd\\Data", "Sub/Body.osd"},
+                      EntryTextCase{"osd_without_a_slash_is_skipped", "Body.osd", std::nullopt},
+                      EntryTextCase{"bsd_is_the_file", "Body.bsd", "Body.bsd"},
+                      EntryTextCase{"bsd_in_a_subfolder", "Sub\\Body.bsd", "Sub/Body.bsd"},
+                      EntryTextCase{"bsd_in_capitals_reads_as_osd", "Sub/Body.BSD", "Sub"},
+                      EntryTextCase{"bsd_in_capitals_without_a_slash_is_skipped", "Body.BSD",
+                                    std::nullopt},
+                      EntryTextCase{"four_bytes_are_skipped", "a/bc", std::nullopt},
+                      EntryTextCase{"a_bsd_ending_alone_is_skipped", ".bsd", std::nullopt},
+                      EntryTextCase{"five_bytes_are_read", "ab/cd", "ab"},
+                      EntryTextCase{"no_text_is_skipped", nullptr, std::nullopt}),
+    label_of);
+
+// ---- The entries that the merge moves ----------------------------------------
+
+struct Need {
+    int outfit;
+    std::string file;
+    std::vector<std::string> folders;
+};
+
+bool operator==(const DataFileNeed& need, const Need& expected) {
+    return need.outfit == expected.outfit && need.file == expected.file &&
+           need.source_folders == expected.folders;
+}
+
+struct MovedCase {
+    const char* label;
+    const char* set_1;  // the children of outfit 1's SliderSet
+    const char* set_2;
+    std::vector<Need> expected;
+};
+
+void PrintTo(const MovedCase& value, std::ostream* out) { *out << value.label; }
+
+class MovedDataFilesTest : public ::testing::TestWithParam<MovedCase> {};
+
+TEST_P(MovedDataFilesTest, ListsTheEntriesThatResolveInTheMergedFolder) {
+    const MovedCase& moved = GetParam();
+    auto project_1 = parse_project(std::string("<SliderSet>") + moved.set_1 + "</SliderSet>");
+    auto project_2 = parse_project(std::string("<SliderSet>") + moved.set_2 + "</SliderSet>");
+    const std::vector<DataFileNeed> needs =
+        moved_data_files(*project_1->FirstChildElement(), *project_2->FirstChildElement());
+    ASSERT_EQ(needs.size(), moved.expected.size());
+    for (std::size_t at = 0; at < needs.size(); ++at) {
+        EXPECT_TRUE(needs[at] == moved.expected[at])
+            << "need " << at << ": outfit " << needs[at].outfit << ", " << needs[at].file;
+    }
+}
+
+// Outfit 2 owns a shape of its own folder, which no entry of these cases
+// moves.
+constexpr const char* other_outfit =
+    "<DataFolder>Two</DataFolder><Shape target=\"T2\" DataFolder=\"Two\">S2</Shape>"
+    "<Slider name=\"L\"><Data target=\"T2\">Two.osd\\L</Data></Slider>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MovedDataFilesTest,
+    ::testing::Values(
+        MovedCase{"local_true_in_any_case_moves",
+                  "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\" local=\"true\">a.osd\\L</Data>"
+                  "<Data target=\"T\" local=\"TRUE\">b.osd\\L</Data>"
+                  "<Data target=\"T\" local=\"truex\">c.osd\\L</Data></Slider>",
+                  other_outfit,
+                  {{0, "a.osd", {"One"}}, {0, "b.osd", {"One"}}, {0, "c.osd", {"One"}}}},
+        MovedCase{"local_that_does_not_begin_with_true_stays_with_its_shape",
+                  "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\" local=\"tru\">a.osd\\L</Data>"
+                  "<Data target=\"T\" local=\"false\">b.osd\\L</Data>"
+                  "<Data target=\"T\">c.osd\\L</Data></Slider>",
+                  other_outfit,
+                  {}},
+        MovedCase{"shape_without_a_folder_moves_its_entries",
+                  "<DataFolder>One\\Sub</DataFolder><Shape target=\"T\">S</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\">Sub/a.osd\\L</Data></Slider>",
+                  other_outfit,
+                  {{0, "Sub/a.osd", {"One/Sub"}}}},
+        MovedCase{"target_of_no_shape_moves",
+                  "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
+                  "<Slider name=\"L\"><Data target=\"Gone\">a.bsd</Data></Slider>",
+                  other_outfit,
+                  {{0, "a.bsd", {"One"}}}},
+        MovedCase{"target_that_maps_to_a_shape_of_a_folder_in_the_merge_stays",
+                  "<DataFolder>One</DataFolder><Shape target=\"T\">S</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
+                  "<DataFolder>Two</DataFolder><Shape target=\"T\" DataFolder=\"Two\">S</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\">b.osd\\L</Data></Slider>",
+                  {}},
+        MovedCase{"target_maps_to_the_first_shape_by_name_in_each_project",
+                  "<DataFolder>One</DataFolder><Shape target=\"T\">A</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
+                  "<DataFolder>Two</DataFolder>"
+                  "<Shape target=\"T\" DataFolder=\"X\\Sub;;Y\">B</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\">b.osd\\L</Data></Slider>",
+                  {{0, "a.osd", {"One"}}, {1, "b.osd", {"X/Sub", "Y"}}}},
+        MovedCase{"later_shape_entries_set_the_folder_in_the_merge",
+                  "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
+                  "<DataFolder>Two</DataFolder><Shape target=\"T\">S</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\">b.osd\\L</Data></Slider>",
+                  {}},
+        MovedCase{"target_shapes_of_the_merge_read_in_its_order",
+                  "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
+                  "<DataFolder>Two</DataFolder><Shape target=\"U\">S</Shape>"
+                  "<Slider name=\"L\"><Data target=\"U\">b.osd\\L</Data></Slider>",
+                  {{1, "b.osd", {"Two"}}}},
+        MovedCase{"an_empty_shape_folder_is_none_and_the_first_shape_of_a_target_counts",
+                  "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"\">A</Shape>"
+                  "<Shape target=\"T\" DataFolder=\"X\">B</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
+                  other_outfit,
+                  {{0, "a.osd", {"One"}}}},
+        MovedCase{"entry_without_a_text_keeps_the_file_before_it",
+                  "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\" local=\"true\"/></Slider>"
+                  "<Slider name=\"M\"><Data target=\"T\">a.osd\\M</Data>"
+                  "<Data target=\"T\" local=\"true\"/></Slider>",
+                  other_outfit,
+                  {{0, "a.osd", {"One"}}}},
+        MovedCase{"one_need_for_each_outfit_and_file",
+                  "<DataFolder>Same</DataFolder><Slider name=\"L\">"
+                  "<Data target=\"T\" local=\"true\">a.osd\\L</Data>"
+                  "<Data target=\"U\" local=\"true\">a.osd\\U</Data></Slider>",
+                  "<DataFolder>Same</DataFolder><Slider name=\"L\">"
+                  "<Data target=\"T\" local=\"true\">a.osd\\L</Data></Slider>",
+                  {{0, "a.osd", {"Same"}}, {1, "a.osd", {"Same"}}}},
+        MovedCase{"skipped_texts_need_nothing",
+                  "<DataFolder>One</DataFolder><Slider name=\"L\">"
+                  "<Data target=\"T\" local=\"true\">a\\b</Data>"
+                  "<Data target=\"T\" local=\"true\">NoSlash.osd</Data></Slider>",
+                  other_outfit,
+                  {}}),
+    label_of);
+
+// ---- The BodySlide folder of a project ---------------------------------------
+
+struct FolderCase {
+    const char* label;
+    const char* project;
+    std::optional<std::string> folder;
+};
+
+void PrintTo(const FolderCase& value, std::ostream* out) { *out << value.label; }
+
+class BodySlideFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(BodySlideFolderTest, IsTheFolderAboveSliderSets) {
+    EXPECT_EQ(bodyslide_folder_of(GetParam().project), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BodySlideFolderTest,
+    ::testing::Values(
+        FolderCase{"project_in_slider_sets", "BS/SliderSets/a.osp", "BS"},
+        FolderCase{"project_at_any_depth_below_it", "BS/SliderSets/Sub/Deep/a.osp", "BS"},
+        FolderCase{"names_in_any_case_and_backslashes", "BS\\slidersets\\Sub\\a.OSP", "BS"},
+        FolderCase{"an_xml_project", "/mods/BS/SliderSets/a.xml", "/mods/BS"},
+        FolderCase{"a_drive", "C:\\Mods\\BS\\SliderSets\\a.osp", "C:/Mods/BS"},
+        FolderCase{"the_working_folder", "SliderSets/a.osp", ""},
+        FolderCase{"the_nearest_slider_sets", "A/SliderSets/B/SliderSets/a.osp", "A/SliderSets/B"},
+        FolderCase{"dot_parts_are_read", "BS/./SliderSets/Sub/../a.osp", "BS"},
+        FolderCase{"a_file_that_bodyslide_does_not_read", "/mods/BS/SliderSets/a.txt",
+                   std::nullopt},
+        FolderCase{"a_folder_named_slider_sets_itself", "/mods/BS/SliderSets.osp", std::nullopt},
+        FolderCase{"out_of_slider_sets_again", "/mods/BS/SliderSets/../a.osp", std::nullopt}),
+    label_of);
+
+// ---- The check, over a table of files ------------------------------------------
+
+// Files by path; the folders are the parents of the files.
+class TableView : public FileSystemView {
+public:
+    using Files = std::map<std::string, std::string>;
+    explicit TableView(Files files) : files_(std::move(files)) {}
+
+    [[nodiscard]] std::vector<std::string> names_in(const std::string& folder) const override {
+        std::set<std::string> names;
+        const std::string prefix = folder.empty() ? "" : folder + "/";
+        for (const auto& [path, content] : files_) {
+            if (path.compare(0, prefix.size(), prefix) == 0) {
+                names.insert(
+                    path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size()));
+            }
+        }
+        return {names.begin(), names.end()};
+    }
+    [[nodiscard]] bool is_file(const std::string& path) const override {
+        return files_.count(path) != 0;
+    }
+    bool read(const std::string& path, std::string& content, std::string& reason) const override {
+        if (path == unreadable) {
+            reason = path + ": refused";
+            return false;
+        }
+        content = files_.at(path);
+        return true;
+    }
+
+    std::string unreadable;
+
+private:
+    std::map<std::string, std::string> files_;
+};
+
+TEST(FindInAnyCaseTest, FindsEachPartInAnyCaseAndTheExactOneFirst) {
+    const TableView view(TableView::Files{{"BS/ShapeData/CLOAK/cloak.osd", "1"},
+                                          {"BS/ShapeData/Cloak/Cloak.osd", "2"},
+                                          {"BS/ShapeData/Body/Body.osd", "3"}});
+    EXPECT_EQ(find_in_any_case(view, "BS", "shapedata/body\\BODY.OSD"),
+              std::optional<std::string>("BS/ShapeData/Body/Body.osd"));
+    EXPECT_EQ(find_in_any_case(view, "BS", "ShapeData/Cloak/Cloak.osd"),
+              std::optional<std::string>("BS/ShapeData/Cloak/Cloak.osd"));
+    EXPECT_EQ(find_in_any_case(view, "BS", "ShapeData/Body/Hands.osd"), std::nullopt);
+    EXPECT_EQ(find_in_any_case(view, "BS", "ShapeData/Bod/Body.osd"), std::nullopt);
+}
+
+using State = DataFileCopy::State;
+
+struct Copy {
+    int outfit;
+    std::string source;
+    std::string target;
+    State state;
+};
+
+struct CheckCase {
+    const char* label;
+    std::map<std::string, std::string> files;
+    std::vector<DataFileNeed> needs;
+    std::vector<Copy> copies;
+    std::vector<std::string> clashes;  // "SOURCE_A SOURCE_B TARGET"
+};
+
+void PrintTo(const CheckCase& value, std::ostream* out) { *out << value.label; }
+
+class CheckDataFilesTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckDataFilesTest, ComparesWhatEachProjectFoundWithWhereBodySlideWillLook) {
+    const CheckCase& test = GetParam();
+    const TableView view(test.files);
+    const std::string input_1 = "In1";
+    const std::string input_2 = "In2";
+    const std::string* const inputs[2] = {&input_1, &input_2};
+    DataFileCheck check;
+    std::string reason;
+    ASSERT_TRUE(check_data_files(test.needs, inputs, "Out", "Merged\\Sub", view, check, reason))
+        << reason;
+    EXPECT_EQ(check.target_folder, "Out/ShapeData/Merged/Sub");
+    ASSERT_EQ(check.copies.size(), test.copies.size());
+    for (std::size_t at = 0; at < test.copies.size(); ++at) {
+        const DataFileCopy& copy = check.copies[at];
+        EXPECT_EQ(copy.outfit, test.copies[at].outfit) << at;
+        EXPECT_EQ(copy.source, test.copies[at].source) << at;
+        EXPECT_EQ(copy.target, test.copies[at].target) << at;
+        EXPECT_EQ(copy.state, test.copies[at].state) << at;
+    }
+    std::vector<std::string> clashes;
+    for (const DataFileClash& clash : check.clashes) {
+        clashes.push_back(clash.source_a + " " + clash.source_b + " " + clash.target);
+    }
+    EXPECT_EQ(clashes, test.clashes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CheckDataFilesTest,
+    ::testing::Values(
+        CheckCase{
+            "missing_other_and_same_bytes",
+            {{"In1/ShapeData/One/a.osd", "A"},
+             {"In1/ShapeData/One/b.osd", "B"},
+             {"In1/ShapeData/One/c.osd", "C"},
+             {"Out/ShapeData/Merged/Sub/b.osd", "not B"},
+             {"Out/ShapeData/Merged/Sub/c.osd", "C"}},
+            {{0, "a.osd", {"One"}}, {0, "b.osd", {"One"}}, {0, "c.osd", {"One"}}},
+            {{0, "In1/ShapeData/One/a.osd", "Out/ShapeData/Merged/Sub/a.osd", State::missing},
+             {0, "In1/ShapeData/One/b.osd", "Out/ShapeData/Merged/Sub/b.osd", State::other_bytes},
+             {0, "In1/ShapeData/One/c.osd", "Out/ShapeData/Merged/Sub/c.osd", State::same_bytes}},
+            {}},
+        CheckCase{"names_found_in_any_case_on_both_sides",
+                  {{"In1/shapedata/ONE/Sub/A.OSD", "A"}, {"Out/SHAPEDATA/merged/x", ""}},
+                  {{0, "sub/a.osd", {"One"}}},
+                  {{0, "In1/shapedata/ONE/Sub/A.OSD", "Out/SHAPEDATA/merged/Sub/sub/a.osd",
+                    State::missing}},
+                  {}},
+        CheckCase{"the_first_folder_that_holds_the_file",
+                  {{"In2/ShapeData/Y/a.osd", "Y"}, {"In2/ShapeData/Z/a.osd", "Z"}},
+                  {{1, "a.osd", {"X", "Y", "Z"}}},
+                  {{1, "In2/ShapeData/Y/a.osd", "Out/ShapeData/Merged/Sub/a.osd", State::missing}},
+                  {}},
+        CheckCase{"a_file_that_its_own_project_did_not_find_is_left_out",
+                  {{"In1/ShapeData/One/other.osd", ""}},
+                  {{0, "a.osd", {"One"}}, {1, "a.osd", {"Two"}}},
+                  {},
+                  {}},
+        CheckCase{"two_files_of_one_name_clash",
+                  {{"In1/ShapeData/One/Body.osd", "one"},
+                   {"In2/ShapeData/Two/body.osd", "two"},
+                   {"Out/ShapeData/Merged/Sub/Body.osd", "one"}},
+                  {{0, "Body.osd", {"One"}}, {1, "body.osd", {"Two"}}},
+                  {},
+                  {"In1/ShapeData/One/Body.osd In2/ShapeData/Two/body.osd "
+                   "Out/ShapeData/Merged/Sub/Body.osd"}},
+        CheckCase{"two_files_of_one_name_and_the_same_bytes_are_one",
+                  {{"In1/ShapeData/One/Body.osd", "same"}, {"In2/ShapeData/Two/Body.osd", "same"}},
+                  {{0, "Body.osd", {"One"}}, {1, "Body.osd", {"Two"}}},
+                  {{0, "In1/ShapeData/One/Body.osd", "Out/ShapeData/Merged/Sub/Body.osd",
+                    State::missing}},
+                  {}}),
+    label_of);
+
+TEST(CheckDataFilesTest, LeavesOutAnInputOutsideALayout) {
+    const TableView view(TableView::Files{{"In1/ShapeData/One/a.osd", "A"}});
+    const std::string input_2 = "In2";
+    const std::string* const inputs[2] = {nullptr, &input_2};
+    DataFileCheck check;
+    std::string reason;
+    ASSERT_TRUE(check_data_files({{0, "a.osd", {"One"}}}, inputs, "Out", "M", view, check, reason));
+    EXPECT_TRUE(check.copies.empty());
+}
+
+TEST(CheckDataFilesTest, SaysWhichFileCannotBeRead) {
+    TableView view(
+        TableView::Files{{"In1/ShapeData/One/a.osd", "A"}, {"Out/ShapeData/M/a.osd", "B"}});
+    view.unreadable = "Out/ShapeData/M/a.osd";
+    const std::string input_1 = "In1";
+    const std::string* const inputs[2] = {&input_1, nullptr};
+    DataFileCheck check;
+    std::string reason;
+    EXPECT_FALSE(
+        check_data_files({{0, "a.osd", {"One"}}}, inputs, "Out", "M", view, check, reason));
+    EXPECT_EQ(reason, "Out/ShapeData/M/a.osd: refused");
+}
+
+TEST(DataFileWarningsTest, OneLineForEachOutfitAndFolderAndEachClash) {
+    DataFileCheck check;
+    check.target_folder = "Out/ShapeData/M";
+    check.copies = {
+        {0, "In/ShapeData/A/a.osd", "In/ShapeData/A", "Out/ShapeData/M/a.osd", State::missing},
+        {0, "In/ShapeData/B/b.osd", "In/ShapeData/B", "Out/ShapeData/M/b.osd", State::same_bytes},
+        {1, "In/ShapeData/A/c.osd", "In/ShapeData/A", "Out/ShapeData/M/c.osd", State::other_bytes},
+        {1, "In/ShapeData/A/d.osd", "In/ShapeData/A", "Out/ShapeData/M/d.osd", State::missing},
+        {0, "In/ShapeData/A/e.osd", "In/ShapeData/A", "Out/ShapeData/M/e.osd", State::missing}};
+    check.clashes = {
+        {0, "In/ShapeData/A/f.osd", 1, "In/ShapeData/C/f.osd", "Out/ShapeData/M/f.osd"}};
+    EXPECT_EQ(data_file_warnings(check),
+              (std::vector<std::string>{
+                  "warning: BodySlide will look for 2 data files of outfit 1 in "
+                  "Out/ShapeData/M/, and they are in In/ShapeData/A/; copy them there, or merge "
+                  "with --copy-data",
+                  "warning: BodySlide will look for 2 data files of outfit 2 in "
+                  "Out/ShapeData/M/, and they are in In/ShapeData/A/; files with other bytes "
+                  "stand there under 1 of their names, which --copy-data never replaces",
+                  "warning: outfit 1's In/ShapeData/A/f.osd and outfit 2's In/ShapeData/C/f.osd "
+                  "are different files that the merge needs as Out/ShapeData/M/f.osd; one "
+                  "project must rename its file before the merge"}));
+}
+
+TEST(StaysInShapeDataTest, RefusesRootsAndParentFolders) {
+    EXPECT_TRUE(stays_in_shape_data("Merged"));
+    EXPECT_TRUE(stays_in_shape_data("Mod\\Merged/Sub"));
+    EXPECT_FALSE(stays_in_shape_data("..\\Other"));
+    EXPECT_FALSE(stays_in_shape_data("Merged/./x"));
+    EXPECT_FALSE(stays_in_shape_data("/etc"));
+    EXPECT_FALSE(stays_in_shape_data("C:Merged"));
+}
+
+}  // namespace
