@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "replace/replace_file_shared.h"
+#include "replace/temporary_name.h"
 #include "support/test_support.h"
 
 #ifdef _WIN32
