@@ -479,7 +479,8 @@ std::FILE* open_device(Target& target, std::string& error) {
         error = error_text(errno);
         return nullptr;
     }
-    if (!same_file(status, target.opened)) {
+    if (!same_file(status, target.opened) ||
+        (status.st_mode & S_IFMT) != (target.opened.st_mode & S_IFMT)) {
         error = "the file was replaced by another program";
         return nullptr;
     }

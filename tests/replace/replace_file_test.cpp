@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "replace/temporary_name.h"
+#include "replace_test_support.h"
 #include "support/test_support.h"
 
 #ifdef _WIN32
@@ -23,6 +24,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,12 +32,17 @@
 #include <csignal>
 #endif
 #ifdef __linux__
+#include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/xattr.h>
 #endif
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace replace_test;
 using test_support::read_file;
 using test_support::write_file;
 using Kind = ReplacementFile::Kind;
@@ -54,17 +61,6 @@ protected:
             names.insert(entry.path().lexically_relative(folder).generic_string());
         }
         return names;
-    }
-
-    // Writes `content` through a ReplacementFile for `path` and commits it.
-    static bool replace(const std::string& path, const char* content) {
-        ReplacementFile file(path.c_str());
-        std::FILE* stream = file.create();
-        if (stream == nullptr) {
-            return false;
-        }
-        std::fputs(content, stream);
-        return file.commit();
     }
 
     std::string target;
@@ -272,12 +268,6 @@ private:
     mode_t saved_;
 };
 
-mode_t mode_of(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
-
 TEST_F(ReplacementFileTest, ANewFileGetsTheModeThatFopenGivesANewFile) {
     for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
         SCOPED_TRACE("umask " + std::to_string(mask));
@@ -403,6 +393,43 @@ TEST_F(ReplacementFileTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
     ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);  // this user's own link is followed
     ASSERT_TRUE(replace(link.string(), "new"));
     EXPECT_EQ(read_file(guarded / "victim.osp"), "new");
+
+    // So is a link of the folder's owner, as the system follows it.
+    fs::remove(guarded / "victim.osp");
+    ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(replace(link.string(), "the owner's"));
+    EXPECT_EQ(read_file(guarded / "victim.osp"), "the owner's");
+}
+
+// A run that waits twice, because the file it waited for was replaced and
+// the new one is held too, says so once.
+TEST_F(ReplacementFileTest, AWriterThatWaitsTwiceSaysSoOnce) {
+    write_file(target, "old");
+    auto first = std::make_unique<ReplacementFile>(target.c_str());
+    std::atomic<int> told{0};
+    std::atomic<bool> second_opened{false};
+    std::thread second([&] {
+        ReplacementFile file(target.c_str(), [&] { ++told; });
+        second_opened = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (told == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(told, 1) << "the second writer did not wait";
+    if (std::FILE* stream = first->create()) {
+        std::fputs("first", stream);
+    }
+    EXPECT_TRUE(first->commit());
+    // The new file is held before the first lets go of the old one.
+    auto third = std::make_unique<ReplacementFile>(target.c_str());
+    first.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(second_opened) << "the second writer did not wait for the third";
+    third.reset();
+    second.join();
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(ReplacementFileTest, ALoopOfLinksIsRefused) {
@@ -451,72 +478,193 @@ TEST_F(ReplacementFileTest, ADeviceIsWrittenDirectlyAndReportsItsFailures) {
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP in the middle of a save: the temporary file is
-// removed, the old file stays, and the process ends by the signal.
-TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFile) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE("signal " + std::to_string(signal_number));
-        write_file(target, "old");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ReplacementFile file(target.c_str());
-            std::FILE* stream = file.create();
-            if (stream != nullptr) {
-                std::fputs("half", stream);
-                (void)std::fflush(stream);
-                (void)raise(signal_number);
+struct Ending {
+    const char* label;
+    int signal_number;
+    std::size_t name_length;  // of the output's name
+    bool ignored_at_start;    // as under nohup
+};
+
+// Every signal that can be caught and whose default ends a process, in the
+// middle of a save: the temporary file is removed, the old file stays, and
+// the process ends by the signal; a temporary name of the longest length
+// among them. One that was ignored at the start stays ignored: the save goes
+// on. Each child has a deadline, so that a handler that never lets the
+// signal end the process fails here.
+TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFileAndEndsTheProcess) {
+    const Ending endings[] = {
+        {"SIGHUP", SIGHUP, 10, false},
+        {"SIGINT", SIGINT, 10, false},
+        {"SIGQUIT", SIGQUIT, 10, false},
+        {"SIGTERM", SIGTERM, 10, false},
+        {"SIGUSR1", SIGUSR1, 10, false},
+        {"SIGUSR2", SIGUSR2, 10, false},
+        {"SIGALRM", SIGALRM, 10, false},
+        {"SIGVTALRM", SIGVTALRM, 10, false},
+        {"SIGPROF", SIGPROF, 10, false},
+        {"SIGXCPU", SIGXCPU, 10, false},
+        {"SIGXFSZ", SIGXFSZ, 10, false},
+        {"a name of 255 bytes", SIGTERM, 255, false},
+        {"SIGHUP under nohup", SIGHUP, 10, true},
+        {"SIGXFSZ ignored", SIGXFSZ, 10, true},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.label);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string name = std::string(ending.name_length - 4, 'n') + ".osp";
+        const std::string output = path_of(name);
+        write_file(output, "old");
+        const pid_t child = start_child([&] {
+            if (ending.ignored_at_start) {
+                (void)std::signal(ending.signal_number, SIG_IGN);
             }
-            _exit(3);  // not reached where the signal ends the process
+            ReplacementFile file(output.c_str());
+            std::FILE* stream = file.create();
+            if (stream == nullptr) {
+                return 3;
+            }
+            std::fputs("half", stream);
+            (void)std::fflush(stream);
+            (void)raise(ending.signal_number);
+            std::fputs(" and the rest", stream);
+            return file.commit() ? 0 : 4;
+        });
+        ASSERT_GT(child, 0);
+        const ChildEnd end = wait_for(child, std::chrono::seconds(5));
+        if (ending.ignored_at_start) {
+            EXPECT_TRUE(end.exited_with(0)) << end.status;
+            EXPECT_EQ(read_file(output), "half and the rest");
+        } else {
+            EXPECT_TRUE(end.signalled_by(ending.signal_number)) << end.status;
+            EXPECT_EQ(read_file(output), "old");
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-        EXPECT_EQ(read_file(target), "old");
-        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+        EXPECT_EQ(listing(), std::set<std::string>{name});
     }
+}
+
+// Once the new file is in place, the file is whole whatever comes: a signal
+// then ends the process with the new project there.
+TEST_F(ReplacementFileTest, ASignalAfterTheRenameLeavesTheNewFileWhole) {
+    write_file(target, "old");
+    const pid_t child = start_child([&] {
+        ReplacementFile file(target.c_str());
+        std::FILE* stream = file.create();
+        if (stream == nullptr) {
+            return 3;
+        }
+        std::fputs("new", stream);
+        if (!file.commit()) {
+            return 4;
+        }
+        (void)raise(SIGTERM);
+        return 0;
+    });
+    const ChildEnd end = wait_for(child, std::chrono::seconds(20));
+    EXPECT_TRUE(end.signalled_by(SIGTERM)) << end.status;
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
+// A pipe is written as any program writes one: the open waits for a reader,
+// and the bytes reach the reader that comes, late or not.
+TEST_F(ReplacementFileTest, APipeWaitsForItsReaderAndReachesIt) {
+    ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    const std::string project(1000, 'p');
+    const pid_t child = start_child([&] {
+        ReplacementFile file(target.c_str());
+        std::FILE* stream = file.create();
+        if (stream == nullptr) {
+            return 3;
+        }
+        std::fputs(project.c_str(), stream);
+        return file.commit() ? 0 : 4;
+    });
+    ASSERT_GT(child, 0);
+    // No reader yet: the save may not be done, and may not say it is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the save ended without a reader";
+
+    const int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        struct pollfd wanted {
+            reader, POLLIN, 0
+        };
+        if (poll(&wanted, 1, 100) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t length = read(reader, buffer, sizeof buffer);
+        if (length == 0) {
+            break;  // the writer closed it
+        }
+        if (length > 0) {
+            received.append(buffer, static_cast<std::size_t>(length));
+        }
+    }
+    close(reader);
+    const ChildEnd end = wait_for(child, std::chrono::seconds(10));
+    EXPECT_TRUE(end.exited_with(0)) << end.status;
+    EXPECT_EQ(received, project);
+    EXPECT_TRUE(fs::is_fifo(target));
+}
+
+// What was opened as a pipe and is a file by the time of the writing is not
+// written.
+TEST_F(ReplacementFileTest, APipeReplacedBeforeTheWritingIsNotWritten) {
+    ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    ReplacementFile file(target.c_str());
+    ASSERT_EQ(file.kind(), Kind::device);
+    fs::rename(target, path_of("aside"));
+    write_file(target, "put there later");
+    EXPECT_EQ(file.create(), nullptr);
+    EXPECT_EQ(file.error(), "the file was replaced by another program");
+    EXPECT_EQ(read_file(target), "put there later");
+}
+
+// A relative link under a folder deeper than a whole path may be (4096
+// bytes) is followed as any other: the folder is found link by link from
+// descriptors, never by the whole path.
+TEST_F(ReplacementFileTest, ARelativeLinkUnderAVeryDeepFolderIsFollowed) {
+    const std::string step(200, 'd');
+    const int start = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(start, 0);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    int depth = 0;
+    for (; depth < 22; ++depth) {
+        ASSERT_EQ(mkdir(step.c_str(), 0700), 0);
+        ASSERT_EQ(chdir(step.c_str()), 0);
+    }
+    write_file("target.osp", "old");
+    ASSERT_EQ(symlink("target.osp", "link.osp"), 0);
+    {
+        ReplacementFile file("link.osp");
+        EXPECT_EQ(file.kind(), Kind::existing_file) << file.error();
+        if (std::FILE* stream = file.create()) {
+            std::fputs("new", stream);
+        }
+        EXPECT_TRUE(file.commit()) << file.error();
+    }
+    EXPECT_EQ(read_file("target.osp"), "new");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("link.osp")));
+    // Removed step by step: the whole path is too long for any call.
+    (void)unlink("link.osp");
+    (void)unlink("target.osp");
+    for (; depth > 0; --depth) {
+        ASSERT_EQ(chdir(".."), 0);
+        ASSERT_EQ(rmdir(step.c_str()), 0);
+    }
+    ASSERT_EQ(fchdir(start), 0);
+    close(start);
 }
 
 #endif  // _WIN32
 
 #ifdef __linux__
-
-// ACLs in the form Linux keeps them in: a version, then entries of a tag,
-// permissions and an id, little-endian.
-struct AclEntry {
-    unsigned tag;
-    unsigned permissions;
-    unsigned id;
-};
-
-std::vector<char> acl_of(const std::vector<AclEntry>& entries) {
-    std::vector<char> acl{2, 0, 0, 0};
-    for (const AclEntry& entry : entries) {
-        const unsigned fields[] = {entry.tag, entry.permissions};
-        for (unsigned field : fields) {
-            acl.push_back(static_cast<char>(field & 0xFFU));
-            acl.push_back(static_cast<char>(field >> 8U));
-        }
-        for (int shift = 0; shift < 32; shift += 8) {
-            acl.push_back(static_cast<char>((entry.id >> static_cast<unsigned>(shift)) & 0xFFU));
-        }
-    }
-    return acl;
-}
-
-std::vector<char> attribute_of(const std::string& path, const char* name) {
-    std::vector<char> value(4096);
-    const ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
-    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
-    return value;
-}
-
-constexpr unsigned acl_user_obj = 0x01;
-constexpr unsigned acl_user = 0x02;
-constexpr unsigned acl_group_obj = 0x04;
-constexpr unsigned acl_mask = 0x10;
-constexpr unsigned acl_other = 0x20;
-constexpr unsigned no_id = 0xFFFFFFFFU;
 
 // setfacl -m u:nobody:rw,g::---,m::rw: the mode's group bits show the mask,
 // so a plain copy of the mode would give the owning group rw and take the
@@ -563,6 +711,152 @@ TEST_F(ReplacementFileTest, ANewFileInAFolderWithADefaultAclGetsWhatAnyNewFileGe
               attribute_of(reference, "system.posix_acl_access"));
     EXPECT_EQ(mode_of(target), mode_of(reference));
     EXPECT_EQ(mode_of(target), mode_t{0664});
+}
+
+// A folder that got a default ACL after the file was made: the replaced
+// file stays without an ACL, its group bits as they were, and the folder's
+// named user gains nothing.
+TEST_F(ReplacementFileTest, AReplacedFileGetsNothingOfTheFoldersDefaultAcl) {
+    write_file(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), 0660), 0);
+    const std::vector<char> default_acl = acl_of({{acl_user_obj, 7, no_id},
+                                                  {acl_user, 7, nobody},
+                                                  {acl_group_obj, 7, no_id},
+                                                  {acl_mask, 7, no_id},
+                                                  {acl_other, 5, no_id}});
+    if (setxattr(folder.c_str(), "system.posix_acl_default", default_acl.data(), default_acl.size(),
+                 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no ACLs: " << error_text(errno);
+    }
+    ASSERT_TRUE(replace(target, "new"));
+    EXPECT_EQ(attribute_of(target, "system.posix_acl_access"), std::vector<char>{});
+    EXPECT_EQ(mode_of(target), mode_t{0660});
+}
+
+struct GroupNotKept {
+    const char* label;
+    mode_t mode;
+    std::vector<AclEntry> acl;  // root's file's, none where empty
+    mode_t expected_mode;
+    std::vector<AclEntry> expected_acl;
+};
+
+// nobody replaces root's file, which nobody may write: the new file is
+// nobody's, of the group nogroup, which the old file did not let in; that
+// group gets nothing, in the mode or in the ACL's entry of the owning group.
+TEST_F(ReplacementFileTest, WhereTheGroupCannotBeKeptTheNewGroupGetsNoAccess) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may make a file that nobody replaces";
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    const GroupNotKept cases[] = {
+        {"mode 0666, no ACL", 0666, {}, 0606, {}},
+        {"mode 0640, ACL u:nobody:rw",
+         0640,
+         {{acl_user_obj, 6, no_id},
+          {acl_user, 6, nobody},
+          {acl_group_obj, 4, no_id},
+          {acl_mask, 6, no_id},
+          {acl_other, 0, no_id}},
+         0660,
+         {{acl_user_obj, 6, no_id},
+          {acl_user, 6, nobody},
+          {acl_group_obj, 0, no_id},
+          {acl_mask, 6, no_id},
+          {acl_other, 0, no_id}}},
+    };
+    for (const GroupNotKept& kept : cases) {
+        SCOPED_TRACE(kept.label);
+        write_file(target, "old");
+        ASSERT_EQ(chown(target.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(target.c_str(), kept.mode), 0);
+        if (!kept.acl.empty()) {
+            const std::vector<char> acl = acl_of(kept.acl);
+            if (setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) !=
+                0) {
+                GTEST_SKIP() << "this file system keeps no ACLs: " << error_text(errno);
+            }
+        }
+        const pid_t child = start_child([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
+                return 2;
+            }
+            return replace(target, "nobody's") ? 0 : 1;
+        });
+        const ChildEnd end = wait_for(child, std::chrono::seconds(20));
+        ASSERT_TRUE(end.exited_with(0)) << end.status;
+        struct stat status {};
+        ASSERT_EQ(stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_gid, nobody);
+        EXPECT_EQ(status.st_mode & 07777, kept.expected_mode);
+        EXPECT_EQ(attribute_of(target, "system.posix_acl_access"),
+                  kept.expected_acl.empty() ? std::vector<char>{} : acl_of(kept.expected_acl));
+    }
+}
+
+// chattr +a or +i on the folder, or +i on the file: nothing could be renamed
+// there, so nothing is made there, and the reason says so.
+TEST_F(ReplacementFileTest, AFolderOrFileThatCannotChangeIsRefusedFirst) {
+    write_file(target, "old");
+    const struct {
+        const char* label;
+        std::string path;
+        int flag;
+    } kept_from_changing[] = {{"append-only folder", folder.string(), FS_APPEND_FL},
+                              {"immutable folder", folder.string(), FS_IMMUTABLE_FL},
+                              {"immutable file", target, FS_IMMUTABLE_FL}};
+    for (const auto& kept : kept_from_changing) {
+        SCOPED_TRACE(kept.label);
+        const int descriptor = open(kept.path.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(descriptor, 0);
+        int flags = 0;
+        if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) != 0) {
+            close(descriptor);
+            GTEST_SKIP() << "this file system keeps no such flags: " << error_text(errno);
+        }
+        int set = flags | kept.flag;
+        if (ioctl(descriptor, FS_IOC_SETFLAGS, &set) != 0) {
+            close(descriptor);
+            GTEST_SKIP() << "this user or file system may not set them: " << error_text(errno);
+        }
+        {
+            ReplacementFile file(target.c_str());
+            EXPECT_FALSE(file.may_write());
+            EXPECT_EQ(file.error(), error_text(EPERM));
+            EXPECT_EQ(file.create(), nullptr);
+        }
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+        (void)ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+        close(descriptor);
+    }
+}
+
+// A read-only file system is named as such, not as a permission.
+TEST_F(ReplacementFileTest, AReadOnlyFileSystemIsNamed) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may mount a file system";
+    }
+    const std::string mounted = path_of("read-only");
+    fs::create_directories(mounted);
+    if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "mounting is not allowed here: " << error_text(errno);
+    }
+    write_file(mounted + "/merged.osp", "old");
+    const bool read_only =
+        mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    if (read_only) {
+        for (const char* name : {"merged.osp", "new.osp"}) {
+            SCOPED_TRACE(name);
+            const std::string path = mounted + "/" + name;
+            ReplacementFile file(path.c_str());
+            if (file.may_write()) {
+                EXPECT_EQ(file.create(), nullptr);
+            }
+            EXPECT_EQ(file.error(), error_text(EROFS));
+        }
+    }
+    (void)umount(mounted.c_str());
+    ASSERT_TRUE(read_only) << error_text(errno);
 }
 
 #endif  // __linux__
