@@ -22,6 +22,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "replace/replace_system.h"
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -252,6 +254,140 @@ TEST_F(ReplacementFileTest, AReplacedFileStaysHiddenAndASystemFile) {
     EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(GetFileAttributesW(wide.c_str()) & kept, kept);
     EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
+// Another program (an editor, a virus scanner) holds the file for 0.2 s:
+// without sharing it while the save opens it, and without sharing its
+// deletion (which the save's own open allows) while the save replaces it.
+// The save waits for it both times.
+TEST_F(ReplacementFileTest, AFileHeldForAMomentByAnotherProgramIsWaitedFor) {
+    for (bool while_replacing : {false, true}) {
+        SCOPED_TRACE(while_replacing ? "while replacing" : "while opening");
+        write_file(target, "old");
+        const std::wstring wide = fs::path(target).wstring();
+        auto hold = [&] {
+            const DWORD sharing = while_replacing ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+            HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+            EXPECT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+            return held;
+        };
+        HANDLE held = while_replacing ? INVALID_HANDLE_VALUE : hold();
+        std::thread let_go;
+        auto let_go_later = [&] {
+            let_go = std::thread([&held] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                CloseHandle(held);
+            });
+        };
+        if (!while_replacing) {
+            let_go_later();
+        }
+        {
+            ReplacementFile file(target.c_str());
+            EXPECT_EQ(file.kind(), Kind::existing_file) << file.error();
+            std::FILE* stream = file.create();
+            EXPECT_NE(stream, nullptr) << file.error();
+            if (stream != nullptr) {
+                std::fputs("new", stream);
+            }
+            if (while_replacing) {
+                held = hold();
+                let_go_later();
+            }
+            EXPECT_TRUE(file.commit()) << file.error();
+        }
+        let_go.join();
+        EXPECT_EQ(read_file(target), "new");
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    }
+}
+
+// The read-only attribute, set directly: the file is left alone.
+TEST_F(ReplacementFileTest, AFileMarkedReadOnlyIsLeftAlone) {
+    write_file(target, "protected");
+    const std::wstring wide = fs::path(target).wstring();
+    ASSERT_NE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    {
+        ReplacementFile file(target.c_str());
+        EXPECT_EQ(file.kind(), Kind::existing_file);
+        EXPECT_FALSE(file.may_write());
+        EXPECT_EQ(file.error(), error_text(EACCES));
+        EXPECT_EQ(file.create(), nullptr);
+    }
+    EXPECT_EQ(read_file(target), "protected");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// ReplaceFileW failing as the system can: the old file is at its name
+// afterwards, with its content, and nothing else is left.
+struct ReplaceFailure {
+    const char* label;
+    DWORD error;
+    bool moved_the_old_file_away;  // the first half was done
+};
+ReplaceFailure current_failure{};
+
+bool failing_replace(const wchar_t* replaced, const wchar_t* /*replacement*/,
+                     const wchar_t* backup) {
+    if (current_failure.moved_the_old_file_away) {
+        MoveFileExW(replaced, backup, 0);
+    }
+    SetLastError(current_failure.error);
+    return false;
+}
+
+TEST_F(ReplacementFileTest, AReplaceThatFailsHalfWayPutsTheOldFileBack) {
+    const ReplaceFailure failures[] = {
+        {"the new file could not take the name", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, true},
+        {"nothing was moved", ERROR_UNABLE_TO_MOVE_REPLACEMENT, false},
+        {"the old file could not be moved", ERROR_UNABLE_TO_REMOVE_REPLACED, false},
+    };
+    const replace_system::ReplaceCall real = replace_system::replace_call;
+    for (const ReplaceFailure& failure : failures) {
+        SCOPED_TRACE(failure.label);
+        write_file(target, "old");
+        current_failure = failure;
+        replace_system::replace_call = failing_replace;
+        {
+            ReplacementFile file(target.c_str());
+            std::FILE* stream = file.create();
+            ASSERT_NE(stream, nullptr);
+            std::fputs("new", stream);
+            EXPECT_FALSE(file.commit());
+        }
+        replace_system::replace_call = real;
+        EXPECT_EQ(read_file(target), "old");
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    }
+}
+
+// Paths a little shorter than 260 characters, whose temporary file's path is
+// longer than that, and longer ones.
+TEST_F(ReplacementFileTest, PathsAroundTheOldLimitAreWritten) {
+    const std::size_t folder_length = fs::absolute(folder).wstring().size();
+    for (std::size_t length : {230U, 239U, 245U, 259U, 270U}) {
+        SCOPED_TRACE("a path of " + std::to_string(length) + " characters");
+        ASSERT_LT(folder_length + 20, length);
+        // The folder's name fills the path up to "\\merged.osp".
+        const std::size_t name_length = length - folder_length - 2 - 10;
+        const fs::path deep = folder / std::string(name_length, 'f');
+        fs::create_directories(deep);
+        const std::string path = (deep / "merged.osp").string();
+        ASSERT_EQ(fs::absolute(path).wstring().size(), length);
+        // Wine takes longer plain paths than Windows does: the form is
+        // checked itself. The temporary file's path is 21 characters longer.
+        const bool long_form = native_path(path.c_str()).wstring().rfind(L"\\\\?\\", 0) == 0;
+        EXPECT_EQ(long_form, length + 21 > 259);
+        ASSERT_TRUE(replace(path, "new")) << "new";
+        ASSERT_TRUE(replace(path, "again")) << "replaced";
+        EXPECT_EQ(read_file(native_path(path.c_str())), "again");
+        // Removed by the system's calls: MinGW's remove_all does not end on
+        // some long-form paths.
+        EXPECT_NE(DeleteFileW(native_path(path.c_str()).c_str()), 0);
+        EXPECT_NE(RemoveDirectoryW(native_path(deep.string().c_str()).c_str()), 0);
+    }
 }
 
 #else
