@@ -1,9 +1,14 @@
 // The temporary files of saves under way, removed before a signal ends the
 // process.
+#ifdef _WIN32
+#error "the POSIX calls: Windows compiles the _win32 source instead"
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "pending_files.h"
 
@@ -89,14 +94,9 @@ Hold::~Hold() { (void)sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
 bool add(const Location& location) {
     const std::size_t length = std::strlen(location.name);
-    Entry* free = nullptr;
-    for (Entry& entry : entries) {
-        if (entry.in_use == 0) {
-            free = &entry;
-            break;
-        }
-    }
-    if (free == nullptr || length > longest) {
+    Entry* free = std::find_if(std::begin(entries), std::end(entries),
+                               [](const Entry& entry) { return entry.in_use == 0; });
+    if (free == std::end(entries) || length > longest) {
         return false;
     }
     if (entered++ == 0) {

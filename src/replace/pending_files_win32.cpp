@@ -1,5 +1,8 @@
 // The temporary files of saves under way, removed before Ctrl-C, Ctrl-Break
 // or a closed console ends the process.
+#ifndef _WIN32
+#error "the Windows calls: other systems compile the _posix source instead"
+#endif
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -8,7 +11,9 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "pending_files.h"
@@ -54,28 +59,26 @@ Hold::Hold() { AcquireSRWLockExclusive(&table_lock); }
 Hold::~Hold() { ReleaseSRWLockExclusive(&table_lock); }
 
 bool add(const Location& location) {
-    if (std::wcslen(location.path) > longest) {
+    std::wstring* free = std::find_if(std::begin(entries), std::end(entries),
+                                      [](const std::wstring& entry) { return entry.empty(); });
+    if (free == std::end(entries) || std::wcslen(location.path) > longest) {
         return false;
     }
-    for (std::wstring& entry : entries) {
-        if (entry.empty()) {
-            if (entered++ == 0 && !handler_installed) {
-                handler_installed = SetConsoleCtrlHandler(remove_all_and_end, TRUE) != 0;
-            }
-            entry = location.path;
-            return true;
-        }
+    if (entered++ == 0 && !handler_installed) {
+        handler_installed = SetConsoleCtrlHandler(remove_all_and_end, TRUE) != 0;
     }
-    return false;
+    *free = location.path;
+    return true;
 }
 
 void remove(const Location& location) {
-    for (std::wstring& entry : entries) {
-        if (!entry.empty() && entry == location.path) {
-            entry.clear();
-            --entered;
-            return;
-        }
+    std::wstring* entry =
+        std::find_if(std::begin(entries), std::end(entries), [&](const std::wstring& entered_path) {
+            return !entered_path.empty() && entered_path == location.path;
+        });
+    if (entry != std::end(entries)) {
+        entry->clear();
+        --entered;
     }
 }
 

@@ -3,6 +3,9 @@
 // (openat, fstatat, renameat), never by the path again, so that the kernel's
 // protections of links hold and no swap of a name between two looks changes
 // what is written.
+#ifdef _WIN32
+#error "the POSIX calls: Windows compiles the _win32 source instead"
+#endif
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

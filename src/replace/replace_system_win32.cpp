@@ -3,6 +3,9 @@
 // it, with the old file's access control list from its creation, is flushed
 // to the disk and put in its place by ReplaceFileW, which keeps the old
 // file's ACL, attributes and streams.
+#ifndef _WIN32
+#error "the Windows calls: other systems compile the _posix source instead"
+#endif
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -180,6 +183,7 @@ namespace replace_system {
 using Kind = ReplacementFile::Kind;
 
 NativeHandle no_handle() { return INVALID_HANDLE_VALUE; }
+// cppcheck-suppress constParameter
 bool is_open(NativeHandle handle) { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
 void close_native(NativeHandle handle) { CloseHandle(handle); }
 
