@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #ifndef _WIN32
-#include <signal.h>
+#include <csignal>
 #endif
 
 namespace pending_files {

@@ -616,9 +616,9 @@ TEST_F(ReplacementFileTest, ADeviceIsWrittenDirectlyAndReportsItsFailures) {
 
 struct Ending {
     const char* label;
-    int signal_number;
     std::size_t name_length;  // of the output's name
-    bool ignored_at_start;    // as under nohup
+    int signal_number;
+    bool ignored_at_start;  // as under nohup
 };
 
 // Every signal that can be caught and whose default ends a process, in the
@@ -629,20 +629,20 @@ struct Ending {
 // signal end the process fails here.
 TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFileAndEndsTheProcess) {
     const Ending endings[] = {
-        {"SIGHUP", SIGHUP, 10, false},
-        {"SIGINT", SIGINT, 10, false},
-        {"SIGQUIT", SIGQUIT, 10, false},
-        {"SIGTERM", SIGTERM, 10, false},
-        {"SIGUSR1", SIGUSR1, 10, false},
-        {"SIGUSR2", SIGUSR2, 10, false},
-        {"SIGALRM", SIGALRM, 10, false},
-        {"SIGVTALRM", SIGVTALRM, 10, false},
-        {"SIGPROF", SIGPROF, 10, false},
-        {"SIGXCPU", SIGXCPU, 10, false},
-        {"SIGXFSZ", SIGXFSZ, 10, false},
-        {"a name of 255 bytes", SIGTERM, 255, false},
-        {"SIGHUP under nohup", SIGHUP, 10, true},
-        {"SIGXFSZ ignored", SIGXFSZ, 10, true},
+        {"SIGHUP", 10, SIGHUP, false},
+        {"SIGINT", 10, SIGINT, false},
+        {"SIGQUIT", 10, SIGQUIT, false},
+        {"SIGTERM", 10, SIGTERM, false},
+        {"SIGUSR1", 10, SIGUSR1, false},
+        {"SIGUSR2", 10, SIGUSR2, false},
+        {"SIGALRM", 10, SIGALRM, false},
+        {"SIGVTALRM", 10, SIGVTALRM, false},
+        {"SIGPROF", 10, SIGPROF, false},
+        {"SIGXCPU", 10, SIGXCPU, false},
+        {"SIGXFSZ", 10, SIGXFSZ, false},
+        {"a name of 255 bytes", 255, SIGTERM, false},
+        {"SIGHUP under nohup", 10, SIGHUP, true},
+        {"SIGXFSZ ignored", 10, SIGXFSZ, true},
     };
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.label);

@@ -13,11 +13,12 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 #ifdef __linux__
 #include <sys/xattr.h>
