@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -301,6 +302,57 @@ TEST_F(ReplacementFileTest, AFileHeldForAMomentByAnotherProgramIsWaitedFor) {
         EXPECT_EQ(read_file(target), "new");
         EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
     }
+}
+
+// Run by the test below in a process of its own, with a console of its own:
+// a save that Ctrl-C interrupts half way through the writing.
+TEST_F(ReplacementFileTest, DISABLED_ChildInterruptedByCtrlC) {
+    const char* output = std::getenv("QUORVEL_INTERRUPTED_SAVE");
+    ASSERT_NE(output, nullptr);
+    ReplacementFile file(output);
+    std::FILE* stream = file.create();
+    ASSERT_NE(stream, nullptr);
+    std::fputs("half", stream);
+    (void)std::fflush(stream);
+    if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) == 0) {
+        std::exit(77);  // no console here
+    }
+    Sleep(20000);
+    std::exit(3);  // the event did not end the process
+}
+
+// Ctrl-C during the save: the temporary file goes, and the process ends with
+// the status Windows gives an interrupted program, never 0.
+TEST_F(ReplacementFileTest, CtrlCDuringTheSaveRemovesTheTemporaryFileAndEndsAsInterrupted) {
+    write_file(target, "old");
+    wchar_t program[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0U);
+    std::wstring command = L"\"" + std::wstring(program) +
+                           L"\" --gtest_also_run_disabled_tests "
+                           L"--gtest_filter=ReplacementFileTest.DISABLED_ChildInterruptedByCtrlC";
+    ASSERT_NE(SetEnvironmentVariableA("QUORVEL_INTERRUPTED_SAVE", target.c_str()), 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_NE(CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                             nullptr, nullptr, &startup, &child),
+              0);
+    const DWORD waited = WaitForSingleObject(child.hProcess, 30000);
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(child.hProcess, 1);
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    SetEnvironmentVariableA("QUORVEL_INTERRUPTED_SAVE", nullptr);
+    if (status == 77) {
+        GTEST_SKIP() << "no console to send Ctrl-C in";
+    }
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    EXPECT_EQ(status, 0xC000013AU);
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
 // The read-only attribute, set directly: the file is left alone.
