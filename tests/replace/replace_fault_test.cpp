@@ -21,6 +21,22 @@
 #include "replace_test_support.h"
 #include "support/test_support.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef QUORVEL_ADDRESS_SANITIZER
+// The injector is preloaded ahead of AddressSanitizer's runtime, which would
+// refuse to start; the options of the environment still apply over this.
+extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+    return "verify_asan_link_order=0";
+}
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
