@@ -66,6 +66,20 @@ protected:
         return names;
     }
 
+    // The target, holding "protected" and read-only as its system marks it,
+    // is refused, with the reason, and left as it was.
+    void expect_refused_as_read_only() const {
+        {
+            ReplacementFile file(target.c_str());
+            EXPECT_EQ(file.kind(), Kind::existing_file);
+            EXPECT_FALSE(file.may_write());
+            EXPECT_EQ(file.error(), error_text(EACCES));
+            EXPECT_EQ(file.create(), nullptr);
+        }
+        EXPECT_EQ(read_file(target), "protected");
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    }
+
     std::string target;
 };
 
@@ -213,13 +227,7 @@ TEST_F(ReplacementFileTest, AFileThisUserMayNotWriteIsLeftAsItWas) {
         GTEST_SKIP() << "this user may write read-only files (as root, the test "
                         "unprivileged.as-nobody runs this one as nobody)";
     }
-    ReplacementFile file(target.c_str());
-    EXPECT_EQ(file.kind(), Kind::existing_file);
-    EXPECT_FALSE(file.may_write());
-    EXPECT_EQ(file.error(), error_text(EACCES));
-    EXPECT_EQ(file.create(), nullptr);
-    EXPECT_EQ(read_file(target), "protected");
-    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    expect_refused_as_read_only();
 }
 
 // A name as long as the file system allows still gets a temporary name
@@ -360,15 +368,7 @@ TEST_F(ReplacementFileTest, AFileMarkedReadOnlyIsLeftAlone) {
     write_file(target, "protected");
     const std::wstring wide = fs::path(target).wstring();
     ASSERT_NE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY), 0);
-    {
-        ReplacementFile file(target.c_str());
-        EXPECT_EQ(file.kind(), Kind::existing_file);
-        EXPECT_FALSE(file.may_write());
-        EXPECT_EQ(file.error(), error_text(EACCES));
-        EXPECT_EQ(file.create(), nullptr);
-    }
-    EXPECT_EQ(read_file(target), "protected");
-    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    expect_refused_as_read_only();
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
