@@ -36,16 +36,19 @@ std::string error_text(int error);
 // content is written to a temporary file in the same folder, which commit()
 // puts in the file's place once it is complete and on the disk, and only
 // where the name there still is the file that was opened. On every other
-// path, an exception or SIGINT, SIGTERM or SIGHUP included, the temporary
-// file is removed and the old file stays as it was.
+// path, an exception included, and where a signal that ends the process
+// (Ctrl-C and the console's events on Windows) comes, the temporary file is
+// removed and the old file stays as it was.
 //
-// The temporary file is created anew (never opened if it exists), readable
-// by this user alone, and given before its first byte the permission bits,
-// the access control list and the user's extended attributes of the file it
-// replaces, and its owner and group where this user may give them; a new file
-// gets what any program's new file gets there. Other hard links to the old
-// file keep the old content. A device or a pipe cannot be replaced and holds
-// nothing to lose: it is written directly and never read.
+// The temporary file is created anew (never opened if it exists), open to
+// this user alone, and given before its first byte the access control list
+// (the permission bits with it), the mode, the user's extended attributes of
+// the file it replaces, and its owner and group where this user may give
+// them, never more open on the way than the old file; a new file gets what
+// any program's new file gets there. Other hard links to the old file keep
+// the old content. A device or a pipe cannot be replaced and holds nothing to
+// lose: it is written directly, as any program writes it (a pipe waits for
+// its reader), and never read.
 class ReplacementFile {
 public:
     // What the path names.
@@ -96,7 +99,7 @@ public:
     // an error.
     [[nodiscard]] const std::string& error() const;
 
-    // The platform's state of the file; defined by each platform's source.
+    // The state of the save; defined by replace_file.cpp.
     struct State;
 
 private:

@@ -4,8 +4,24 @@
 // the file: on the path it was opened under.
 //
 //   QUORVEL_FAIL       the operation that fails: fwrite, fflush, fsync,
-//                      fclose (the file is closed all the same), fchmod or
-//                      rename (renameat and renameat2)
+//                      fclose (the file is closed all the same), fchmod,
+//                      rename (renameat and renameat2), renameat2 alone,
+//                      openat (after the file is made, so that a signal
+//                      comes with the file there), fgetxattr, fsetxattr or
+//                      fremovexattr
+//   QUORVEL_ERRNO      the error number the operation fails with, in place
+//                      of its own (ENOSPC for fwrite, EACCES for rename...)
+//   QUORVEL_MAKE       set, with renameat2: a file is made at the name
+//                      renamed to just before the call, as another program
+//                      would make it; the call then goes on unless
+//                      QUORVEL_ERRNO is set too
+//   QUORVEL_NAME_MAX   a number: fpathconf says it for _PC_NAME_MAX, and
+//                      openat refuses a longer last name (ENAMETOOLONG), as
+//                      eCryptfs does with 143
+//   QUORVEL_PAUSE_MS   a number: each fchown, fchmod, fsetxattr and
+//                      fremovexattr of a file opened under a matching path,
+//                      and each openat that makes one, waits that long once
+//                      done, so that another process can see every step
 //   QUORVEL_PATH       an fnmatch pattern; the operation fails only on a file
 //                      opened (fopen, open, openat) under a matching path, or
 //                      for a rename from one; without it nothing fails
@@ -28,6 +44,7 @@
 #include <fnmatch.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 
 namespace {
@@ -120,10 +138,37 @@ __attribute__((format(printf, 1, 2))) void trace(const char* format, ...) {
 
 // Whether `operation` on a file of a matching path is the one to fail. Where
 // a signal is chosen, it is raised here instead, and the operation goes on.
-bool failing(const char* operation, bool matching) {
+bool chosen(const char* operation, bool matching) {
     const char* chosen = std::getenv("QUORVEL_FAIL");
-    if (!matching || chosen == nullptr || std::getenv("QUORVEL_PATH") == nullptr ||
-        std::strcmp(chosen, operation) != 0) {
+    return matching && chosen != nullptr && std::getenv("QUORVEL_PATH") != nullptr &&
+           std::strcmp(chosen, operation) == 0;
+}
+
+// The error number a failing operation sets: QUORVEL_ERRNO, else its own.
+int error_number(int own) {
+    const char* chosen = std::getenv("QUORVEL_ERRNO");
+    return chosen != nullptr ? static_cast<int>(std::strtol(chosen, nullptr, 10)) : own;
+}
+
+long number_setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+}
+
+// Waits QUORVEL_PAUSE_MS after a step of a file of a matching path.
+void pause_after_step(bool matching) {
+    const long pause = number_setting("QUORVEL_PAUSE_MS");
+    if (matching && pause > 0) {
+        struct timespec wait {
+            pause / 1000, (pause % 1000) * 1000000L
+        };
+        while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool failing(const char* operation, bool matching) {
+    if (!chosen(operation, matching)) {
         return false;
     }
     if (const char* signal_number = std::getenv("QUORVEL_SIGNAL")) {
@@ -160,10 +205,21 @@ bool rename_fails(const char* from, const char* to) {
         trace("rename %s %s", from, to);
     }
     if (failing("rename", matching)) {
-        errno = EACCES;
+        errno = error_number(EACCES);
         return true;
     }
     return false;
+}
+
+// The last name of `path`, for the limit on a name.
+const char* last_name(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+bool name_too_long(const char* path) {
+    const long longest = number_setting("QUORVEL_NAME_MAX");
+    return longest > 0 && std::strlen(last_name(path)) > static_cast<std::size_t>(longest);
 }
 
 void forget(Watched* file) {
@@ -199,10 +255,65 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = mode_argument(flags, arguments);
     va_end(arguments);
+    if (name_too_long(path)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     using Openat = int (*)(int, const char*, int, ...);
     int descriptor = next_definition<Openat>("openat")(folder, path, flags, mode);
     opened(descriptor, path, flags, mode);
+    const bool made = descriptor >= 0 && (flags & O_CREAT) != 0 && path_matches(path);
+    if (made) {
+        pause_after_step(true);
+        if (failing("openat", true)) {
+            (void)next_definition<int (*)(int)>("close")(descriptor);
+            errno = error_number(EIO);
+            return -1;
+        }
+    }
     return descriptor;
+}
+
+extern "C" long fpathconf(int descriptor, int name) {
+    const long longest = number_setting("QUORVEL_NAME_MAX");
+    if (name == _PC_NAME_MAX && longest > 0) {
+        return longest;
+    }
+    return next_definition<long (*)(int, int)>("fpathconf")(descriptor, name);
+}
+
+extern "C" ssize_t fgetxattr(int descriptor, const char* name, void* value, std::size_t size) {
+    if (failing("fgetxattr", by_descriptor(descriptor) != nullptr)) {
+        errno = error_number(ENOTSUP);
+        return -1;
+    }
+    using Fgetxattr = ssize_t (*)(int, const char*, void*, std::size_t);
+    return next_definition<Fgetxattr>("fgetxattr")(descriptor, name, value, size);
+}
+
+extern "C" int fsetxattr(int descriptor, const char* name, const void* value, std::size_t size,
+                         int flags) {
+    const bool matching = by_descriptor(descriptor) != nullptr;
+    if (failing("fsetxattr", matching)) {
+        errno = error_number(ENOTSUP);
+        return -1;
+    }
+    using Fsetxattr = int (*)(int, const char*, const void*, std::size_t, int);
+    const int result =
+        next_definition<Fsetxattr>("fsetxattr")(descriptor, name, value, size, flags);
+    pause_after_step(matching);
+    return result;
+}
+
+extern "C" int fremovexattr(int descriptor, const char* name) {
+    const bool matching = by_descriptor(descriptor) != nullptr;
+    if (failing("fremovexattr", matching)) {
+        errno = error_number(ENOTSUP);
+        return -1;
+    }
+    const int result = next_definition<int (*)(int, const char*)>("fremovexattr")(descriptor, name);
+    pause_after_step(matching);
+    return result;
 }
 
 extern "C" std::FILE* fdopen(int descriptor, const char* mode) {
@@ -221,7 +332,10 @@ extern "C" int fchown(int descriptor, uid_t owner, gid_t group) {
     if (file != nullptr) {
         trace("fchown %s", file->path);
     }
-    return next_definition<int (*)(int, uid_t, gid_t)>("fchown")(descriptor, owner, group);
+    const int result =
+        next_definition<int (*)(int, uid_t, gid_t)>("fchown")(descriptor, owner, group);
+    pause_after_step(file != nullptr);
+    return result;
 }
 
 extern "C" int fchmod(int descriptor, mode_t mode) {
@@ -230,10 +344,12 @@ extern "C" int fchmod(int descriptor, mode_t mode) {
         trace("fchmod %s %o", file->path, static_cast<unsigned>(mode));
     }
     if (failing("fchmod", file != nullptr)) {
-        errno = EPERM;
+        errno = error_number(EPERM);
         return -1;
     }
-    return next_definition<int (*)(int, mode_t)>("fchmod")(descriptor, mode);
+    const int result = next_definition<int (*)(int, mode_t)>("fchmod")(descriptor, mode);
+    pause_after_step(file != nullptr);
+    return result;
 }
 
 extern "C" int faccessat(int folder, const char* path, int mode, int flags) {
@@ -325,6 +441,22 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
                          unsigned int flags) {
     if (rename_fails(from, to)) {
         return -1;
+    }
+    if (chosen("renameat2", path_matches(from))) {
+        if (std::getenv("QUORVEL_MAKE") != nullptr) {
+            using Openat = int (*)(int, const char*, int, ...);
+            const int made =
+                next_definition<Openat>("openat")(to_folder, to, O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (made >= 0) {
+                ssize_t written = write(made, "made meanwhile", 14);
+                (void)written;
+                (void)next_definition<int (*)(int)>("close")(made);
+            }
+        }
+        if (std::getenv("QUORVEL_ERRNO") != nullptr) {
+            errno = error_number(EINVAL);
+            return -1;
+        }
     }
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned int);
     return next_definition<Renameat2>("renameat2")(from_folder, from, to_folder, to, flags);

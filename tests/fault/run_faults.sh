@@ -182,7 +182,8 @@ group_injected_failures() {
     done
 
     start "the folder refuses to be synced after the rename"
-    run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fsync QUORVEL_PATH="$work"
+    # The folder is opened as the path names it: "." for merged.osp.
+    run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL=fsync QUORVEL_PATH=.
     [ "$status" = 0 ] || fail "exit status $status, expected 0"
     expect_said success
     [ -z "$stderr" ] || fail "standard error: $stderr"
@@ -196,8 +197,8 @@ group_injected_failures() {
     # and the rename is on the disk before the run says Success.
     start "the save opens, locks, creates, writes, syncs and renames, then syncs the folder"
     run_in "$work" merged.osp "${preload[@]}" QUORVEL_TRACE="$scratch/trace"
-    sed -E 's/\.[0-9a-f]{16}\.tmp/.X.tmp/g' "$scratch/trace" |
-        grep -F -e merged.osp -e "$work" | sed "s|$work|FOLDER|g" | uniq >"$scratch/saved"
+    sed -E 's/\.[0-9a-f]{16}\.tmp/.X.tmp/g; s/^(open|fsync) \.$/\1 FOLDER/' "$scratch/trace" |
+        grep -F -e merged.osp -e FOLDER | uniq >"$scratch/saved"
     printf '%s\n' "open merged.osp" "open FOLDER" "flock merged.osp" "faccessat merged.osp" \
         "open merged.osp.X.tmp creat 600 excl" "fchown merged.osp.X.tmp" "fchmod merged.osp.X.tmp 640" \
         "fdopen merged.osp.X.tmp" "fwrite merged.osp.X.tmp" "fflush merged.osp.X.tmp" \

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -13,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "replace/replace_file_shared.h"
+#include "replace/temporary_name.h"
+#include "replace_test_support.h"
 #include "support/test_support.h"
 
 #ifdef _WIN32
@@ -21,8 +23,11 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "replace/replace_system.h"
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,12 +35,17 @@
 #include <csignal>
 #endif
 #ifdef __linux__
+#include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/xattr.h>
 #endif
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace replace_test;
 using test_support::read_file;
 using test_support::write_file;
 using Kind = ReplacementFile::Kind;
@@ -56,15 +66,18 @@ protected:
         return names;
     }
 
-    // Writes `content` through a ReplacementFile for `path` and commits it.
-    static bool replace(const std::string& path, const char* content) {
-        ReplacementFile file(path.c_str());
-        std::FILE* stream = file.create();
-        if (stream == nullptr) {
-            return false;
+    // The target, holding "protected" and read-only as its system marks it,
+    // is refused, with the reason, and left as it was.
+    void expect_refused_as_read_only() const {
+        {
+            ReplacementFile file(target.c_str());
+            EXPECT_EQ(file.kind(), Kind::existing_file);
+            EXPECT_FALSE(file.may_write());
+            EXPECT_EQ(file.error(), error_text(EACCES));
+            EXPECT_EQ(file.create(), nullptr);
         }
-        std::fputs(content, stream);
-        return file.commit();
+        EXPECT_EQ(read_file(target), "protected");
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
     }
 
     std::string target;
@@ -214,13 +227,7 @@ TEST_F(ReplacementFileTest, AFileThisUserMayNotWriteIsLeftAsItWas) {
         GTEST_SKIP() << "this user may write read-only files (as root, the test "
                         "unprivileged.as-nobody runs this one as nobody)";
     }
-    ReplacementFile file(target.c_str());
-    EXPECT_EQ(file.kind(), Kind::existing_file);
-    EXPECT_FALSE(file.may_write());
-    EXPECT_EQ(file.error(), error_text(EACCES));
-    EXPECT_EQ(file.create(), nullptr);
-    EXPECT_EQ(read_file(target), "protected");
-    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    expect_refused_as_read_only();
 }
 
 // A name as long as the file system allows still gets a temporary name
@@ -258,6 +265,183 @@ TEST_F(ReplacementFileTest, AReplacedFileStaysHiddenAndASystemFile) {
     EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
+// Another program (an editor, a virus scanner) holds the file for 0.2 s:
+// without sharing it while the save opens it, and without sharing its
+// deletion (which the save's own open allows) while the save replaces it.
+// The save waits for it both times.
+TEST_F(ReplacementFileTest, AFileHeldForAMomentByAnotherProgramIsWaitedFor) {
+    for (bool while_replacing : {false, true}) {
+        SCOPED_TRACE(while_replacing ? "while replacing" : "while opening");
+        write_file(target, "old");
+        const std::wstring wide = fs::path(target).wstring();
+        auto hold = [&] {
+            const DWORD sharing = while_replacing ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+            HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+            EXPECT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+            return held;
+        };
+        HANDLE held = while_replacing ? INVALID_HANDLE_VALUE : hold();
+        std::thread let_go;
+        auto let_go_later = [&] {
+            let_go = std::thread([&held] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                CloseHandle(held);
+            });
+        };
+        if (!while_replacing) {
+            let_go_later();
+        }
+        {
+            ReplacementFile file(target.c_str());
+            EXPECT_EQ(file.kind(), Kind::existing_file) << file.error();
+            std::FILE* stream = file.create();
+            EXPECT_NE(stream, nullptr) << file.error();
+            if (stream != nullptr) {
+                std::fputs("new", stream);
+            }
+            if (while_replacing) {
+                held = hold();
+                let_go_later();
+            }
+            EXPECT_TRUE(file.commit()) << file.error();
+        }
+        let_go.join();
+        EXPECT_EQ(read_file(target), "new");
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    }
+}
+
+// Run by the test below in a process of its own, with a console of its own:
+// a save that Ctrl-C interrupts half way through the writing.
+TEST_F(ReplacementFileTest, DISABLED_ChildInterruptedByCtrlC) {
+    const char* output = std::getenv("QUORVEL_INTERRUPTED_SAVE");
+    ASSERT_NE(output, nullptr);
+    ReplacementFile file(output);
+    std::FILE* stream = file.create();
+    ASSERT_NE(stream, nullptr);
+    std::fputs("half", stream);
+    (void)std::fflush(stream);
+    if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) == 0) {
+        std::exit(77);  // no console here
+    }
+    Sleep(20000);
+    std::exit(3);  // the event did not end the process
+}
+
+// Ctrl-C during the save: the temporary file goes, and the process ends with
+// the status Windows gives an interrupted program, never 0.
+TEST_F(ReplacementFileTest, CtrlCDuringTheSaveRemovesTheTemporaryFileAndEndsAsInterrupted) {
+    write_file(target, "old");
+    wchar_t program[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0U);
+    std::wstring command = L"\"" + std::wstring(program) +
+                           L"\" --gtest_also_run_disabled_tests "
+                           L"--gtest_filter=ReplacementFileTest.DISABLED_ChildInterruptedByCtrlC";
+    ASSERT_NE(SetEnvironmentVariableA("QUORVEL_INTERRUPTED_SAVE", target.c_str()), 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_NE(CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                             nullptr, nullptr, &startup, &child),
+              0);
+    const DWORD waited = WaitForSingleObject(child.hProcess, 30000);
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(child.hProcess, 1);
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    SetEnvironmentVariableA("QUORVEL_INTERRUPTED_SAVE", nullptr);
+    if (status == 77) {
+        GTEST_SKIP() << "no console to send Ctrl-C in";
+    }
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    EXPECT_EQ(status, 0xC000013AU);
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
+// The read-only attribute, set directly: the file is left alone.
+TEST_F(ReplacementFileTest, AFileMarkedReadOnlyIsLeftAlone) {
+    write_file(target, "protected");
+    const std::wstring wide = fs::path(target).wstring();
+    ASSERT_NE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    expect_refused_as_read_only();
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// ReplaceFileW failing as the system can: the old file is at its name
+// afterwards, with its content, and nothing else is left.
+struct ReplaceFailure {
+    const char* label;
+    DWORD error;
+    bool moved_the_old_file_away;  // the first half was done
+};
+ReplaceFailure current_failure{};
+
+bool failing_replace(const wchar_t* replaced, const wchar_t* /*replacement*/,
+                     const wchar_t* backup) {
+    if (current_failure.moved_the_old_file_away) {
+        MoveFileExW(replaced, backup, 0);
+    }
+    SetLastError(current_failure.error);
+    return false;
+}
+
+TEST_F(ReplacementFileTest, AReplaceThatFailsHalfWayPutsTheOldFileBack) {
+    const ReplaceFailure failures[] = {
+        {"the new file could not take the name", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, true},
+        {"nothing was moved", ERROR_UNABLE_TO_MOVE_REPLACEMENT, false},
+        {"the old file could not be moved", ERROR_UNABLE_TO_REMOVE_REPLACED, false},
+    };
+    const replace_system::ReplaceCall real = replace_system::replace_call;
+    for (const ReplaceFailure& failure : failures) {
+        SCOPED_TRACE(failure.label);
+        write_file(target, "old");
+        current_failure = failure;
+        replace_system::replace_call = failing_replace;
+        {
+            ReplacementFile file(target.c_str());
+            std::FILE* stream = file.create();
+            ASSERT_NE(stream, nullptr);
+            std::fputs("new", stream);
+            EXPECT_FALSE(file.commit());
+        }
+        replace_system::replace_call = real;
+        EXPECT_EQ(read_file(target), "old");
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    }
+}
+
+// Paths a little shorter than 260 characters, whose temporary file's path is
+// longer than that, and longer ones.
+TEST_F(ReplacementFileTest, PathsAroundTheOldLimitAreWritten) {
+    const std::size_t folder_length = fs::absolute(folder).wstring().size();
+    for (std::size_t length : {230U, 239U, 245U, 259U, 270U}) {
+        SCOPED_TRACE("a path of " + std::to_string(length) + " characters");
+        ASSERT_LT(folder_length + 20, length);
+        // The folder's name fills the path up to "\\merged.osp".
+        const std::size_t name_length = length - folder_length - 2 - 10;
+        const fs::path deep = folder / std::string(name_length, 'f');
+        fs::create_directories(deep);
+        const std::string path = (deep / "merged.osp").string();
+        ASSERT_EQ(fs::absolute(path).wstring().size(), length);
+        // Wine takes longer plain paths than Windows does: the form is
+        // checked itself. The temporary file's path is 21 characters longer.
+        const bool long_form = native_path(path.c_str()).wstring().rfind(L"\\\\?\\", 0) == 0;
+        EXPECT_EQ(long_form, length + 21 > 259);
+        ASSERT_TRUE(replace(path, "new")) << "new";
+        ASSERT_TRUE(replace(path, "again")) << "replaced";
+        EXPECT_EQ(read_file(native_path(path.c_str())), "again");
+        // Removed by the system's calls: MinGW's remove_all does not end on
+        // some long-form paths.
+        EXPECT_NE(DeleteFileW(native_path(path.c_str()).c_str()), 0);
+        EXPECT_NE(RemoveDirectoryW(native_path(deep.string().c_str()).c_str()), 0);
+    }
+}
+
 #else
 
 // Sets the process's file mode creation mask for one test.
@@ -271,12 +455,6 @@ public:
 private:
     mode_t saved_;
 };
-
-mode_t mode_of(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
 
 TEST_F(ReplacementFileTest, ANewFileGetsTheModeThatFopenGivesANewFile) {
     for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
@@ -403,6 +581,43 @@ TEST_F(ReplacementFileTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
     ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);  // this user's own link is followed
     ASSERT_TRUE(replace(link.string(), "new"));
     EXPECT_EQ(read_file(guarded / "victim.osp"), "new");
+
+    // So is a link of the folder's owner, as the system follows it.
+    fs::remove(guarded / "victim.osp");
+    ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(replace(link.string(), "the owner's"));
+    EXPECT_EQ(read_file(guarded / "victim.osp"), "the owner's");
+}
+
+// A run that waits twice, because the file it waited for was replaced and
+// the new one is held too, says so once.
+TEST_F(ReplacementFileTest, AWriterThatWaitsTwiceSaysSoOnce) {
+    write_file(target, "old");
+    auto first = std::make_unique<ReplacementFile>(target.c_str());
+    std::atomic<int> told{0};
+    std::atomic<bool> second_opened{false};
+    std::thread second([&] {
+        ReplacementFile file(target.c_str(), [&] { ++told; });
+        second_opened = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (told == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(told, 1) << "the second writer did not wait";
+    if (std::FILE* stream = first->create()) {
+        std::fputs("first", stream);
+    }
+    EXPECT_TRUE(first->commit());
+    // The new file is held before the first lets go of the old one.
+    auto third = std::make_unique<ReplacementFile>(target.c_str());
+    first.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(second_opened) << "the second writer did not wait for the third";
+    third.reset();
+    second.join();
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(ReplacementFileTest, ALoopOfLinksIsRefused) {
@@ -451,72 +666,193 @@ TEST_F(ReplacementFileTest, ADeviceIsWrittenDirectlyAndReportsItsFailures) {
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP in the middle of a save: the temporary file is
-// removed, the old file stays, and the process ends by the signal.
-TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFile) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE("signal " + std::to_string(signal_number));
-        write_file(target, "old");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ReplacementFile file(target.c_str());
-            std::FILE* stream = file.create();
-            if (stream != nullptr) {
-                std::fputs("half", stream);
-                (void)std::fflush(stream);
-                (void)raise(signal_number);
+struct Ending {
+    const char* label;
+    std::size_t name_length;  // of the output's name
+    int signal_number;
+    bool ignored_at_start;  // as under nohup
+};
+
+// Every signal that can be caught and whose default ends a process, in the
+// middle of a save: the temporary file is removed, the old file stays, and
+// the process ends by the signal; a temporary name of the longest length
+// among them. One that was ignored at the start stays ignored: the save goes
+// on. Each child has a deadline, so that a handler that never lets the
+// signal end the process fails here.
+TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFileAndEndsTheProcess) {
+    const Ending endings[] = {
+        {"SIGHUP", 10, SIGHUP, false},
+        {"SIGINT", 10, SIGINT, false},
+        {"SIGQUIT", 10, SIGQUIT, false},
+        {"SIGTERM", 10, SIGTERM, false},
+        {"SIGUSR1", 10, SIGUSR1, false},
+        {"SIGUSR2", 10, SIGUSR2, false},
+        {"SIGALRM", 10, SIGALRM, false},
+        {"SIGVTALRM", 10, SIGVTALRM, false},
+        {"SIGPROF", 10, SIGPROF, false},
+        {"SIGXCPU", 10, SIGXCPU, false},
+        {"SIGXFSZ", 10, SIGXFSZ, false},
+        {"a name of 255 bytes", 255, SIGTERM, false},
+        {"SIGHUP under nohup", 10, SIGHUP, true},
+        {"SIGXFSZ ignored", 10, SIGXFSZ, true},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.label);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string name = std::string(ending.name_length - 4, 'n') + ".osp";
+        const std::string output = path_of(name);
+        write_file(output, "old");
+        const pid_t child = start_child([&] {
+            if (ending.ignored_at_start) {
+                (void)std::signal(ending.signal_number, SIG_IGN);
             }
-            _exit(3);  // not reached where the signal ends the process
+            ReplacementFile file(output.c_str());
+            std::FILE* stream = file.create();
+            if (stream == nullptr) {
+                return 3;
+            }
+            std::fputs("half", stream);
+            (void)std::fflush(stream);
+            (void)raise(ending.signal_number);
+            std::fputs(" and the rest", stream);
+            return file.commit() ? 0 : 4;
+        });
+        ASSERT_GT(child, 0);
+        const ChildEnd end = wait_for(child, std::chrono::seconds(5));
+        if (ending.ignored_at_start) {
+            EXPECT_TRUE(end.exited_with(0)) << end.status;
+            EXPECT_EQ(read_file(output), "half and the rest");
+        } else {
+            EXPECT_TRUE(end.signalled_by(ending.signal_number)) << end.status;
+            EXPECT_EQ(read_file(output), "old");
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-        EXPECT_EQ(read_file(target), "old");
-        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+        EXPECT_EQ(listing(), std::set<std::string>{name});
     }
+}
+
+// Once the new file is in place, the file is whole whatever comes: a signal
+// then ends the process with the new project there.
+TEST_F(ReplacementFileTest, ASignalAfterTheRenameLeavesTheNewFileWhole) {
+    write_file(target, "old");
+    const pid_t child = start_child([&] {
+        ReplacementFile file(target.c_str());
+        std::FILE* stream = file.create();
+        if (stream == nullptr) {
+            return 3;
+        }
+        std::fputs("new", stream);
+        if (!file.commit()) {
+            return 4;
+        }
+        (void)raise(SIGTERM);
+        return 0;
+    });
+    const ChildEnd end = wait_for(child, std::chrono::seconds(20));
+    EXPECT_TRUE(end.signalled_by(SIGTERM)) << end.status;
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
+// A pipe is written as any program writes one: the open waits for a reader,
+// and the bytes reach the reader that comes, late or not.
+TEST_F(ReplacementFileTest, APipeWaitsForItsReaderAndReachesIt) {
+    ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    const std::string project(1000, 'p');
+    const pid_t child = start_child([&] {
+        ReplacementFile file(target.c_str());
+        std::FILE* stream = file.create();
+        if (stream == nullptr) {
+            return 3;
+        }
+        std::fputs(project.c_str(), stream);
+        return file.commit() ? 0 : 4;
+    });
+    ASSERT_GT(child, 0);
+    // No reader yet: the save may not be done, and may not say it is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the save ended without a reader";
+
+    const int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        struct pollfd wanted {
+            reader, POLLIN, 0
+        };
+        if (poll(&wanted, 1, 100) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t length = read(reader, buffer, sizeof buffer);
+        if (length == 0) {
+            break;  // the writer closed it
+        }
+        if (length > 0) {
+            received.append(buffer, static_cast<std::size_t>(length));
+        }
+    }
+    close(reader);
+    const ChildEnd end = wait_for(child, std::chrono::seconds(10));
+    EXPECT_TRUE(end.exited_with(0)) << end.status;
+    EXPECT_EQ(received, project);
+    EXPECT_TRUE(fs::is_fifo(target));
+}
+
+// What was opened as a pipe and is a file by the time of the writing is not
+// written.
+TEST_F(ReplacementFileTest, APipeReplacedBeforeTheWritingIsNotWritten) {
+    ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    ReplacementFile file(target.c_str());
+    ASSERT_EQ(file.kind(), Kind::device);
+    fs::rename(target, path_of("aside"));
+    write_file(target, "put there later");
+    EXPECT_EQ(file.create(), nullptr);
+    EXPECT_EQ(file.error(), "the file was replaced by another program");
+    EXPECT_EQ(read_file(target), "put there later");
+}
+
+// A relative link under a folder deeper than a whole path may be (4096
+// bytes) is followed as any other: the folder is found link by link from
+// descriptors, never by the whole path.
+TEST_F(ReplacementFileTest, ARelativeLinkUnderAVeryDeepFolderIsFollowed) {
+    const std::string step(200, 'd');
+    const int start = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(start, 0);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    int depth = 0;
+    for (; depth < 22; ++depth) {
+        ASSERT_EQ(mkdir(step.c_str(), 0700), 0);
+        ASSERT_EQ(chdir(step.c_str()), 0);
+    }
+    write_file("target.osp", "old");
+    ASSERT_EQ(symlink("target.osp", "link.osp"), 0);
+    {
+        ReplacementFile file("link.osp");
+        EXPECT_EQ(file.kind(), Kind::existing_file) << file.error();
+        if (std::FILE* stream = file.create()) {
+            std::fputs("new", stream);
+        }
+        EXPECT_TRUE(file.commit()) << file.error();
+    }
+    EXPECT_EQ(read_file("target.osp"), "new");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("link.osp")));
+    // Removed step by step: the whole path is too long for any call.
+    (void)unlink("link.osp");
+    (void)unlink("target.osp");
+    for (; depth > 0; --depth) {
+        ASSERT_EQ(chdir(".."), 0);
+        ASSERT_EQ(rmdir(step.c_str()), 0);
+    }
+    ASSERT_EQ(fchdir(start), 0);
+    close(start);
 }
 
 #endif  // _WIN32
 
 #ifdef __linux__
-
-// ACLs in the form Linux keeps them in: a version, then entries of a tag,
-// permissions and an id, little-endian.
-struct AclEntry {
-    unsigned tag;
-    unsigned permissions;
-    unsigned id;
-};
-
-std::vector<char> acl_of(const std::vector<AclEntry>& entries) {
-    std::vector<char> acl{2, 0, 0, 0};
-    for (const AclEntry& entry : entries) {
-        const unsigned fields[] = {entry.tag, entry.permissions};
-        for (unsigned field : fields) {
-            acl.push_back(static_cast<char>(field & 0xFFU));
-            acl.push_back(static_cast<char>(field >> 8U));
-        }
-        for (int shift = 0; shift < 32; shift += 8) {
-            acl.push_back(static_cast<char>((entry.id >> static_cast<unsigned>(shift)) & 0xFFU));
-        }
-    }
-    return acl;
-}
-
-std::vector<char> attribute_of(const std::string& path, const char* name) {
-    std::vector<char> value(4096);
-    const ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
-    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
-    return value;
-}
-
-constexpr unsigned acl_user_obj = 0x01;
-constexpr unsigned acl_user = 0x02;
-constexpr unsigned acl_group_obj = 0x04;
-constexpr unsigned acl_mask = 0x10;
-constexpr unsigned acl_other = 0x20;
-constexpr unsigned no_id = 0xFFFFFFFFU;
 
 // setfacl -m u:nobody:rw,g::---,m::rw: the mode's group bits show the mask,
 // so a plain copy of the mode would give the owning group rw and take the
@@ -563,6 +899,152 @@ TEST_F(ReplacementFileTest, ANewFileInAFolderWithADefaultAclGetsWhatAnyNewFileGe
               attribute_of(reference, "system.posix_acl_access"));
     EXPECT_EQ(mode_of(target), mode_of(reference));
     EXPECT_EQ(mode_of(target), mode_t{0664});
+}
+
+// A folder that got a default ACL after the file was made: the replaced
+// file stays without an ACL, its group bits as they were, and the folder's
+// named user gains nothing.
+TEST_F(ReplacementFileTest, AReplacedFileGetsNothingOfTheFoldersDefaultAcl) {
+    write_file(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), 0660), 0);
+    const std::vector<char> default_acl = acl_of({{acl_user_obj, 7, no_id},
+                                                  {acl_user, 7, nobody},
+                                                  {acl_group_obj, 7, no_id},
+                                                  {acl_mask, 7, no_id},
+                                                  {acl_other, 5, no_id}});
+    if (setxattr(folder.c_str(), "system.posix_acl_default", default_acl.data(), default_acl.size(),
+                 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no ACLs: " << error_text(errno);
+    }
+    ASSERT_TRUE(replace(target, "new"));
+    EXPECT_EQ(attribute_of(target, "system.posix_acl_access"), std::vector<char>{});
+    EXPECT_EQ(mode_of(target), mode_t{0660});
+}
+
+struct GroupNotKept {
+    const char* label;
+    mode_t mode;
+    std::vector<AclEntry> acl;  // root's file's, none where empty
+    mode_t expected_mode;
+    std::vector<AclEntry> expected_acl;
+};
+
+// nobody replaces root's file, which nobody may write: the new file is
+// nobody's, of the group nogroup, which the old file did not let in; that
+// group gets nothing, in the mode or in the ACL's entry of the owning group.
+TEST_F(ReplacementFileTest, WhereTheGroupCannotBeKeptTheNewGroupGetsNoAccess) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may make a file that nobody replaces";
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    const GroupNotKept cases[] = {
+        {"mode 0666, no ACL", 0666, {}, 0606, {}},
+        {"mode 0640, ACL u:nobody:rw",
+         0640,
+         {{acl_user_obj, 6, no_id},
+          {acl_user, 6, nobody},
+          {acl_group_obj, 4, no_id},
+          {acl_mask, 6, no_id},
+          {acl_other, 0, no_id}},
+         0660,
+         {{acl_user_obj, 6, no_id},
+          {acl_user, 6, nobody},
+          {acl_group_obj, 0, no_id},
+          {acl_mask, 6, no_id},
+          {acl_other, 0, no_id}}},
+    };
+    for (const GroupNotKept& kept : cases) {
+        SCOPED_TRACE(kept.label);
+        write_file(target, "old");
+        ASSERT_EQ(chown(target.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(target.c_str(), kept.mode), 0);
+        if (!kept.acl.empty()) {
+            const std::vector<char> acl = acl_of(kept.acl);
+            if (setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) !=
+                0) {
+                GTEST_SKIP() << "this file system keeps no ACLs: " << error_text(errno);
+            }
+        }
+        const pid_t child = start_child([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
+                return 2;
+            }
+            return replace(target, "nobody's") ? 0 : 1;
+        });
+        const ChildEnd end = wait_for(child, std::chrono::seconds(20));
+        ASSERT_TRUE(end.exited_with(0)) << end.status;
+        struct stat status {};
+        ASSERT_EQ(stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_gid, nobody);
+        EXPECT_EQ(status.st_mode & 07777, kept.expected_mode);
+        EXPECT_EQ(attribute_of(target, "system.posix_acl_access"),
+                  kept.expected_acl.empty() ? std::vector<char>{} : acl_of(kept.expected_acl));
+    }
+}
+
+// chattr +a or +i on the folder, or +i on the file: nothing could be renamed
+// there, so nothing is made there, and the reason says so.
+TEST_F(ReplacementFileTest, AFolderOrFileThatCannotChangeIsRefusedFirst) {
+    write_file(target, "old");
+    const struct {
+        const char* label;
+        std::string path;
+        int flag;
+    } kept_from_changing[] = {{"append-only folder", folder.string(), FS_APPEND_FL},
+                              {"immutable folder", folder.string(), FS_IMMUTABLE_FL},
+                              {"immutable file", target, FS_IMMUTABLE_FL}};
+    for (const auto& kept : kept_from_changing) {
+        SCOPED_TRACE(kept.label);
+        const int descriptor = open(kept.path.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(descriptor, 0);
+        int flags = 0;
+        if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) != 0) {
+            close(descriptor);
+            GTEST_SKIP() << "this file system keeps no such flags: " << error_text(errno);
+        }
+        int set = flags | kept.flag;
+        if (ioctl(descriptor, FS_IOC_SETFLAGS, &set) != 0) {
+            close(descriptor);
+            GTEST_SKIP() << "this user or file system may not set them: " << error_text(errno);
+        }
+        {
+            ReplacementFile file(target.c_str());
+            EXPECT_FALSE(file.may_write());
+            EXPECT_EQ(file.error(), error_text(EPERM));
+            EXPECT_EQ(file.create(), nullptr);
+        }
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+        (void)ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+        close(descriptor);
+    }
+}
+
+// A read-only file system is named as such, not as a permission.
+TEST_F(ReplacementFileTest, AReadOnlyFileSystemIsNamed) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may mount a file system";
+    }
+    const std::string mounted = path_of("read-only");
+    fs::create_directories(mounted);
+    if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "mounting is not allowed here: " << error_text(errno);
+    }
+    write_file(mounted + "/merged.osp", "old");
+    const bool read_only =
+        mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    if (read_only) {
+        for (const char* name : {"merged.osp", "new.osp"}) {
+            SCOPED_TRACE(name);
+            const std::string path = mounted + "/" + name;
+            ReplacementFile file(path.c_str());
+            if (file.may_write()) {
+                EXPECT_EQ(file.create(), nullptr);
+            }
+            EXPECT_EQ(file.error(), error_text(EROFS));
+        }
+    }
+    (void)umount(mounted.c_str());
+    ASSERT_TRUE(read_only) << error_text(errno);
 }
 
 #endif  // __linux__

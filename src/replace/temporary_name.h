@@ -1,11 +1,9 @@
-// What the POSIX and the Windows save share: the name of the temporary file
-// that new content is written to, and the end of its writing.
-#ifndef QUORVEL_REPLACE_REPLACE_FILE_SHARED_H
-#define QUORVEL_REPLACE_REPLACE_FILE_SHARED_H
+// The name of the temporary file that a save writes its new content to.
+#ifndef QUORVEL_REPLACE_TEMPORARY_NAME_H
+#define QUORVEL_REPLACE_TEMPORARY_NAME_H
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace temporary_name_detail {
@@ -44,18 +42,4 @@ std::basic_string<Char> temporary_name(const std::basic_string<Char>& name, std:
     return temporary;
 }
 
-// Puts what was written to `stream`, flushed, on the disk (fsync,
-// FlushFileBuffers): each platform's source defines it.
-// @return false, with errno set, where that failed.
-bool sync_to_disk(std::FILE* stream);
-
-// Ends the writing of `stream`: checks its error flag, flushes it, syncs it
-// to the disk where `sync` says so, and closes it; `stream` is null after.
-// @return true; false, with `error` set to why, where any of that failed or
-// there is no stream (then `error` keeps why none was made, where it says).
-bool finish_writing(std::FILE*& stream, bool sync, std::string& error);
-
-// Why a commit did not rename: the name no longer names the file opened.
-extern const char* const changed_during_the_save;
-
-#endif  // QUORVEL_REPLACE_REPLACE_FILE_SHARED_H
+#endif  // QUORVEL_REPLACE_TEMPORARY_NAME_H

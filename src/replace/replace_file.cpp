@@ -1,0 +1,231 @@
+// Replacing a file only with a complete one: the steps of a save, the same
+// on every system, over the calls of replace_system.h.
+#include "replace_file.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "pending_files.h"
+#include "replace_system.h"
+#include "temporary_name.h"
+
+namespace sys = replace_system;
+using Kind = ReplacementFile::Kind;
+
+std::string error_text(int error) { return std::strerror(error); }
+
+namespace {
+
+const char* const changed_during_the_save = "another program changed the file during the save";
+
+// Ends the writing of `stream`: checks its error flag, flushes it, syncs it
+// to the disk where `sync` says so, and closes it; `stream` is null after.
+// @return true; false, with `error` set to why, where any of that failed or
+// there is no stream (then `error` keeps why none was made, where it says).
+bool finish_writing(std::FILE*& stream, bool sync, std::string& error) {
+    if (stream == nullptr) {  // none was made: error tells why
+        if (error.empty()) {
+            error = error_text(EBADF);
+        }
+        return false;
+    }
+    int failure = std::ferror(stream) != 0 ? EIO : 0;
+    if (std::fflush(stream) != 0 && failure == 0) {
+        failure = errno;
+    }
+    // Synced, so that a power loss cannot leave a renamed file without its
+    // content.
+    if (sync && !sys::sync_to_disk(stream) && failure == 0) {
+        failure = errno;
+    }
+    if (std::fclose(stream) != 0 && failure == 0) {
+        failure = errno;
+    }
+    stream = nullptr;
+    if (failure != 0) {
+        error = error_text(failure);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct ReplacementFile::State {
+    Kind kind = Kind::refused;
+    std::string error;
+    // What the path named, with the lock held on it.
+    sys::TargetPtr target;
+    // The temporary file's name in the target's folder, while it exists.
+    sys::NativeString temporary;
+    std::FILE* stream = nullptr;
+    int writable = -1;  // may_write(), once asked: 0 or 1
+
+    ~State() {
+        if (stream != nullptr) {
+            // A file closed here is not committed: its content is thrown away.
+            (void)std::fclose(stream);
+        }
+        remove_temporary();
+    }
+
+    // Every path that does not commit ends here, the destructor's included.
+    void remove_temporary() {
+        if (!temporary.empty()) {
+            pending_files::Hold held;
+            sys::remove_temporary(*target, temporary);
+            forget_temporary();
+        }
+    }
+
+    // With a Hold.
+    void forget_temporary() {
+        sys::NativeString storage;
+        pending_files::remove(sys::pending_location(*target, temporary, storage));
+        temporary.clear();
+    }
+
+    void refuse(const std::string& reason) {
+        kind = Kind::refused;
+        error = reason;
+        target.reset();
+    }
+
+    // Makes the temporary file, exclusively and entered in the table of
+    // pending files from its first moment: an end from outside between the
+    // two would leave it behind.
+    sys::Created make_temporary(const sys::NativeString& name, sys::OwnedHandle& file) {
+        pending_files::Hold held;
+        const sys::Created created = sys::create_exclusively(*target, kind, name, file, error);
+        if (created != sys::Created::made) {
+            return created;
+        }
+        sys::NativeString storage;
+        if (!pending_files::add(sys::pending_location(*target, name, storage))) {
+            file.reset();
+            sys::remove_temporary(*target, name);
+            error = error_text(ENAMETOOLONG);
+            return sys::Created::failed;
+        }
+        temporary = name;
+        return created;
+    }
+};
+
+ReplacementFile::ReplacementFile(const char* path, const std::function<void()>& before_waiting)
+    : state_(std::make_unique<State>()) {
+    State& state = *state_;
+    bool told = false;
+    // The path is opened again only where another program changed what it
+    // names between the open and the lock, a previous run among them.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        sys::Opening opening = sys::open_target(path);
+        if (opening.changed) {
+            continue;
+        }
+        state.kind = opening.kind;
+        state.error = opening.error;
+        if (opening.kind != Kind::existing_file && opening.kind != Kind::new_file) {
+            state.target = std::move(opening.target);
+            return;
+        }
+        const bool kept_the_file = sys::lock(*opening.target, state.target, before_waiting, told);
+        state.target = std::move(opening.target);
+        if (kept_the_file && sys::still_names_what_was_opened(*state.target, state.kind)) {
+            return;
+        }
+    }
+    state.refuse("the file kept being replaced by another program");
+}
+
+ReplacementFile::~ReplacementFile() = default;
+
+ReplacementFile::Kind ReplacementFile::kind() const { return state_->kind; }
+
+const std::string& ReplacementFile::error() const { return state_->error; }
+
+std::FILE* ReplacementFile::read_existing() {
+    State& state = *state_;
+    if (state.kind != Kind::existing_file) {
+        state.error = error_text(ENOENT);
+        return nullptr;
+    }
+    return sys::read_existing(*state.target, state.error);
+}
+
+bool ReplacementFile::may_write() {
+    State& state = *state_;
+    if (state.kind == Kind::refused || state.kind == Kind::unreadable) {
+        return false;
+    }
+    if (state.writable < 0) {
+        state.writable = sys::may_write(*state.target, state.kind, state.error) ? 1 : 0;
+    }
+    return state.writable == 1;
+}
+
+std::FILE* ReplacementFile::create() {
+    State& state = *state_;
+    if (state.stream != nullptr || !may_write()) {
+        return nullptr;
+    }
+    if (state.kind == Kind::device) {
+        state.stream = sys::open_device(*state.target, state.error);
+        return state.stream;
+    }
+    // The old file's name, cut short where the folder takes no longer name.
+    const sys::NativeString& name = sys::target_name(*state.target);
+    const std::size_t longest = sys::longest_name(*state.target);
+    std::random_device entropy;
+    std::mt19937_64 random((std::uint64_t{entropy()} << 32U) ^ entropy());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        sys::OwnedHandle file;
+        switch (state.make_temporary(temporary_name(name, longest, random()), file)) {
+            case sys::Created::name_taken:
+                continue;
+            case sys::Created::failed:
+                return nullptr;
+            case sys::Created::made:
+                break;
+        }
+        if (sys::copy_access(*state.target, state.kind, file.get(), state.error)) {
+            state.stream = sys::stream_of(file, state.error);
+        }
+        if (state.stream == nullptr) {
+            file.reset();
+            state.remove_temporary();
+        }
+        return state.stream;
+    }
+    state.error = error_text(EEXIST);
+    return nullptr;
+}
+
+bool ReplacementFile::commit() {
+    State& state = *state_;
+    if (!finish_writing(state.stream, !state.temporary.empty(), state.error)) {
+        return false;
+    }
+    if (state.kind == Kind::device) {
+        return true;
+    }
+    // The lock keeps other runs out, but not other programs.
+    if (!sys::still_names_what_was_opened(*state.target, state.kind)) {
+        state.error = changed_during_the_save;
+        return false;
+    }
+    {
+        pending_files::Hold held;
+        if (!sys::replace(*state.target, state.kind, state.temporary, state.error)) {
+            return false;
+        }
+        // From here on the file is whole, the new one: an end from outside
+        // leaves it so.
+        state.forget_temporary();
+    }
+    sys::sync_folder(*state.target);
+    return true;
+}

@@ -1,0 +1,175 @@
+// The calls of each system that a save is made of, under the one flow of
+// replace_file.cpp: each system's source (replace_system_posix.cpp,
+// replace_system_win32.cpp) defines them. Every failure comes back as a
+// value, with the reason in the system's words.
+#ifndef QUORVEL_REPLACE_REPLACE_SYSTEM_H
+#define QUORVEL_REPLACE_REPLACE_SYSTEM_H
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pending_files.h"
+#include "replace_file.h"
+
+namespace replace_system {
+
+#ifdef _WIN32
+using NativeHandle = void*;  // HANDLE
+using NativeString = std::wstring;
+#else
+using NativeHandle = int;  // a file descriptor
+using NativeString = std::string;
+#endif
+
+// The value of no handle (-1, INVALID_HANDLE_VALUE), and whether `handle`
+// is one.
+NativeHandle no_handle();
+bool is_open(NativeHandle handle);
+void close_native(NativeHandle handle);
+
+// Owns a descriptor or handle: closed when it goes.
+class OwnedHandle {
+public:
+    OwnedHandle() = default;
+    explicit OwnedHandle(NativeHandle handle) : handle_(handle) {}
+    ~OwnedHandle() { reset(); }
+    OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.release()) {}
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+    [[nodiscard]] NativeHandle get() const { return handle_; }
+    [[nodiscard]] bool valid() const { return is_open(handle_); }
+    // Gives the handle up without closing it.
+    NativeHandle release() {
+        const NativeHandle handle = handle_;
+        handle_ = no_handle();
+        return handle;
+    }
+    void reset(NativeHandle handle = no_handle()) {
+        if (is_open(handle_)) {
+            close_native(handle_);
+        }
+        handle_ = handle;
+    }
+
+private:
+    NativeHandle handle_ = no_handle();
+};
+
+// What a path named when it was opened: the file or device, the folder that
+// holds it and its name there, its identity, and the lock taken on it. Each
+// system's source defines it.
+struct Target;
+struct TargetDeleter {
+    void operator()(Target* target) const;
+};
+using TargetPtr = std::unique_ptr<Target, TargetDeleter>;
+
+// How opening a path ended.
+struct Opening {
+    TargetPtr target;  // null where the path is refused or unreadable
+    ReplacementFile::Kind kind = ReplacementFile::Kind::refused;
+    bool changed = false;  // another program changed the path meanwhile: open it again
+    std::string error;     // why it is refused or unreadable
+};
+
+// Opens `path` once, the system following every symbolic link as it does for
+// any program, and finds the folder and the name there of what it reached,
+// or, where it names nothing, of the file to make there. Nothing is made.
+// A device or a pipe is not held open.
+Opening open_target(const char* path);
+
+// Takes the lock that runs writing the same file take turns by, waiting
+// while another run holds it; calls `before_waiting` first unless `told`
+// says it was called already. `previous`, the target of an earlier attempt,
+// is let go of first, or its lock taken over where it is the same file's
+// (Windows); it is null after. A system without such locks goes on without.
+// @return false where the target let go of the file to wait and must be
+// opened again, its lock held (then pass it as `previous`).
+bool lock(Target& target, TargetPtr& previous, const std::function<void()>& before_waiting,
+          bool& told);
+
+// Whether the name in the folder still names what was opened: the same
+// file, or still nothing where a new file is to be made.
+bool still_names_what_was_opened(const Target& target, ReplacementFile::Kind kind);
+
+// A stream that reads the existing file from its start; the caller closes it.
+std::FILE* read_existing(Target& target, std::string& error);
+
+// Whether the new content may go in place of the existing file or into the
+// folder: false for a file marked read-only (for every user but root on
+// POSIX systems), and for a folder or a file that the system keeps from
+// changing (append-only, immutable).
+bool may_write(Target& target, ReplacementFile::Kind kind, std::string& error);
+
+// Opens the device or pipe for writing as any program does: a pipe waits
+// for a reader. Only where it is still the one that was opened.
+std::FILE* open_device(Target& target, std::string& error);
+
+// The name of the file in its folder, which the temporary file's name
+// begins with.
+const NativeString& target_name(const Target& target);
+
+// The longest name that the folder takes, in the units of NativeString.
+std::size_t longest_name(const Target& target);
+
+// Where the temporary file `name` in the target's folder is, for the table
+// of pending files; `storage` holds the text it points to.
+pending_files::Location pending_location(const Target& target, const NativeString& name,
+                                         NativeString& storage);
+
+enum class Created { made, name_taken, failed };
+
+// Creates the file `name` in the target's folder, never opening one that
+// exists, open to this user alone or (Windows) already with the old file's
+// access.
+Created create_exclusively(Target& target, ReplacementFile::Kind kind, const NativeString& name,
+                           OwnedHandle& file, std::string& error);
+
+// Gives the temporary file `file` the access of the file it replaces (or,
+// for a new file, what any program's new file gets in the folder) before its
+// first byte, never wider on the way than the end.
+bool copy_access(Target& target, ReplacementFile::Kind kind, NativeHandle file, std::string& error);
+
+// A text-mode stream over `file`, which it then owns.
+std::FILE* stream_of(OwnedHandle& file, std::string& error);
+
+// Puts what was written to `stream`, flushed, on the disk (fsync,
+// FlushFileBuffers).
+// @return false, with errno set, where that failed.
+bool sync_to_disk(std::FILE* stream);
+
+// Puts the temporary file `name` in the place of the target's name: over the
+// old file, or, for a new file, never over one that another program made
+// meanwhile. On failure the old file is where it was.
+bool replace(Target& target, ReplacementFile::Kind kind, const NativeString& name,
+             std::string& error);
+
+// Puts the rename on the disk too, where the system can. A folder that
+// refuses is not reported: the new file is in place either way.
+void sync_folder(Target& target);
+
+// Removes the temporary file `name` from the target's folder.
+void remove_temporary(Target& target, const NativeString& name);
+
+#ifdef _WIN32
+// The call that swaps the files: ReplaceFileW (flags 0), which sets the
+// last error where it fails. A test puts in its place one that fails as the
+// system can, half way included.
+using ReplaceCall = bool (*)(const wchar_t* replaced, const wchar_t* replacement,
+                             const wchar_t* backup);
+extern ReplaceCall replace_call;
+#endif
+
+}  // namespace replace_system
+
+#endif  // QUORVEL_REPLACE_REPLACE_SYSTEM_H

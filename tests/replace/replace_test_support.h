@@ -1,0 +1,134 @@
+// What the tests of the save share: a whole save, and on POSIX systems
+// children that run a save and are waited for with a deadline, and ACLs in
+// the form Linux keeps them in.
+#ifndef QUORVEL_TESTS_REPLACE_REPLACE_TEST_SUPPORT_H
+#define QUORVEL_TESTS_REPLACE_REPLACE_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
+#include "replace/replace_file.h"
+
+namespace replace_test {
+
+// Writes `content` through a ReplacementFile for `path` and commits it.
+inline bool replace(const std::string& path, const char* content) {
+    ReplacementFile file(path.c_str());
+    std::FILE* stream = file.create();
+    if (stream == nullptr) {
+        return false;
+    }
+    std::fputs(content, stream);
+    return file.commit();
+}
+
+#ifndef _WIN32
+
+// How a child ended: its wait status, or still running at the deadline
+// (then it is killed, so that a hang fails the test instead of ctest's
+// timeout).
+struct ChildEnd {
+    bool in_time = false;
+    int status = 0;
+    [[nodiscard]] bool exited_with(int code) const {
+        return in_time && WIFEXITED(status) && WEXITSTATUS(status) == code;
+    }
+    [[nodiscard]] bool signalled_by(int signal_number) const {
+        return in_time && WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+    }
+};
+
+// Waits for `child` until `deadline` has passed.
+inline ChildEnd wait_for(pid_t child, std::chrono::milliseconds deadline) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    ChildEnd end;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(child, &end.status, WNOHANG) == child) {
+            end.in_time = true;
+            return end;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    (void)kill(child, SIGKILL);
+    (void)waitpid(child, &end.status, 0);
+    return end;
+}
+
+// Runs `body` in a forked child, which ends with what it returns.
+template <typename Body>
+pid_t start_child(Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(body());
+    }
+    return child;
+}
+
+// ACLs as Linux keeps them: a version, then entries of a tag, permissions
+// and an id, little-endian.
+struct AclEntry {
+    unsigned tag;
+    unsigned permissions;
+    unsigned id;
+};
+
+constexpr unsigned acl_user_obj = 0x01;
+constexpr unsigned acl_user = 0x02;
+constexpr unsigned acl_group_obj = 0x04;
+constexpr unsigned acl_mask = 0x10;
+constexpr unsigned acl_other = 0x20;
+constexpr unsigned no_id = 0xFFFFFFFFU;
+constexpr unsigned nobody = 65534;  // nobody, and nogroup
+
+inline std::vector<char> acl_of(const std::vector<AclEntry>& entries) {
+    std::vector<char> acl{2, 0, 0, 0};
+    for (const AclEntry& entry : entries) {
+        const unsigned fields[] = {entry.tag, entry.permissions};
+        for (unsigned field : fields) {
+            acl.push_back(static_cast<char>(field & 0xFFU));
+            acl.push_back(static_cast<char>(field >> 8U));
+        }
+        for (int shift = 0; shift < 32; shift += 8) {
+            acl.push_back(static_cast<char>((entry.id >> static_cast<unsigned>(shift)) & 0xFFU));
+        }
+    }
+    return acl;
+}
+
+#ifdef __linux__
+inline std::vector<char> attribute_of(const std::string& path, const char* name) {
+    std::vector<char> value(4096);
+    const ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    return value;
+}
+#endif
+
+inline mode_t mode_of(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+#endif  // _WIN32
+
+}  // namespace replace_test
+
+#endif  // QUORVEL_TESTS_REPLACE_REPLACE_TEST_SUPPORT_H
