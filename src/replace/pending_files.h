@@ -50,7 +50,8 @@ private:
 };
 
 // With a Hold: enters the file that `location` names, the first entry
-// installing the handling (never for a signal that was ignored).
+// installing the handling (only for a signal whose action is still the
+// default: never for one ignored, or one that the program handles itself).
 // @return false, with nothing entered, where the table is full or the name
 // too long for it: such a file must not be made.
 bool add(const Location& location);

@@ -57,8 +57,11 @@ void install() {
     for (std::size_t at = 0; at < signal_count; ++at) {
         struct sigaction current {};
         (void)sigaction(ending_signals[at], nullptr, &current);
-        // Ignored when the process started (nohup): it stays ignored.
-        handled[at] = (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_IGN;
+        // Only a signal that would end the process is taken over. One that
+        // is ignored (nohup) stays ignored, and one that the program handles
+        // itself (a fuzzer's timer, say) stays its own: its handler may
+        // return, and the save must then go on with its temporary file.
+        handled[at] = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
         if (handled[at]) {
             struct sigaction cleanup {};
             cleanup.sa_handler = remove_all_and_end;

@@ -666,35 +666,46 @@ TEST_F(ReplacementFileTest, ADeviceIsWrittenDirectlyAndReportsItsFailures) {
     }
 }
 
+// What a signal does in the process before the save starts.
+enum class AtStart { default_action, ignored, handled };
+
 struct Ending {
     const char* label;
     std::size_t name_length;  // of the output's name
     int signal_number;
-    bool ignored_at_start;  // as under nohup
+    AtStart at_start;  // ignored: as under nohup; handled: by a program the save is part of
 };
+
+volatile std::sig_atomic_t handled_signals = 0;
+
+void count_signal(int /*signal_number*/) { handled_signals = handled_signals + 1; }
 
 // Every signal that can be caught and whose default ends a process, in the
 // middle of a save: the temporary file is removed, the old file stays, and
 // the process ends by the signal; a temporary name of the longest length
-// among them. One that was ignored at the start stays ignored: the save goes
-// on. Each child has a deadline, so that a handler that never lets the
+// among them. One that was ignored at the start stays ignored, and one that
+// the program handles itself stays its own: the save goes on. Each child has
+// a deadline, so that a handler that never lets the
 // signal end the process fails here.
 TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFileAndEndsTheProcess) {
     const Ending endings[] = {
-        {"SIGHUP", 10, SIGHUP, false},
-        {"SIGINT", 10, SIGINT, false},
-        {"SIGQUIT", 10, SIGQUIT, false},
-        {"SIGTERM", 10, SIGTERM, false},
-        {"SIGUSR1", 10, SIGUSR1, false},
-        {"SIGUSR2", 10, SIGUSR2, false},
-        {"SIGALRM", 10, SIGALRM, false},
-        {"SIGVTALRM", 10, SIGVTALRM, false},
-        {"SIGPROF", 10, SIGPROF, false},
-        {"SIGXCPU", 10, SIGXCPU, false},
-        {"SIGXFSZ", 10, SIGXFSZ, false},
-        {"a name of 255 bytes", 255, SIGTERM, false},
-        {"SIGHUP under nohup", 10, SIGHUP, true},
-        {"SIGXFSZ ignored", 10, SIGXFSZ, true},
+        {"SIGHUP", 10, SIGHUP, AtStart::default_action},
+        {"SIGINT", 10, SIGINT, AtStart::default_action},
+        {"SIGQUIT", 10, SIGQUIT, AtStart::default_action},
+        {"SIGTERM", 10, SIGTERM, AtStart::default_action},
+        {"SIGUSR1", 10, SIGUSR1, AtStart::default_action},
+        {"SIGUSR2", 10, SIGUSR2, AtStart::default_action},
+        {"SIGALRM", 10, SIGALRM, AtStart::default_action},
+        {"SIGVTALRM", 10, SIGVTALRM, AtStart::default_action},
+        {"SIGPROF", 10, SIGPROF, AtStart::default_action},
+        {"SIGXCPU", 10, SIGXCPU, AtStart::default_action},
+        {"SIGXFSZ", 10, SIGXFSZ, AtStart::default_action},
+        {"a name of 255 bytes", 255, SIGTERM, AtStart::default_action},
+        {"SIGHUP under nohup", 10, SIGHUP, AtStart::ignored},
+        {"SIGXFSZ ignored", 10, SIGXFSZ, AtStart::ignored},
+        // A timer of the program's own (a fuzzer's, say) whose handler
+        // returns: the save goes on, with its temporary file.
+        {"SIGALRM with a handler", 10, SIGALRM, AtStart::handled},
     };
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.label);
@@ -704,8 +715,10 @@ TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFileAndEndsTh
         const std::string output = path_of(name);
         write_file(output, "old");
         const pid_t child = start_child([&] {
-            if (ending.ignored_at_start) {
+            if (ending.at_start == AtStart::ignored) {
                 (void)std::signal(ending.signal_number, SIG_IGN);
+            } else if (ending.at_start == AtStart::handled) {
+                (void)std::signal(ending.signal_number, count_signal);
             }
             ReplacementFile file(output.c_str());
             std::FILE* stream = file.create();
@@ -716,11 +729,14 @@ TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFileAndEndsTh
             (void)std::fflush(stream);
             (void)raise(ending.signal_number);
             std::fputs(" and the rest", stream);
-            return file.commit() ? 0 : 4;
+            if (!file.commit()) {
+                return 4;
+            }
+            return ending.at_start == AtStart::handled && handled_signals != 1 ? 5 : 0;
         });
         ASSERT_GT(child, 0);
         const ChildEnd end = wait_for(child, std::chrono::seconds(5));
-        if (ending.ignored_at_start) {
+        if (ending.at_start != AtStart::default_action) {
             EXPECT_TRUE(end.exited_with(0)) << end.status;
             EXPECT_EQ(read_file(output), "half and the rest");
         } else {
