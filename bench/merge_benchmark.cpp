@@ -180,9 +180,8 @@ void merge_both(benchmark::State& state, bool with_warnings) {
     const int sliders = static_cast<int>(state.range(0));
     Inputs inputs(sliders, state);
     for (auto _ : state) {
-        Document output(true, tinyxml2::PRESERVE_WHITESPACE);
         const MergedOutfit merge =
-            merge_outfits(*outfit_of(inputs.first), *outfit_of(inputs.second), output);
+            merge_outfits(*outfit_of(inputs.first), *outfit_of(inputs.second));
         std::vector<std::string> warnings;
         if (with_warnings) {
             warnings = merge.warnings();

@@ -2,7 +2,7 @@
 # Builds the bench preset (build-bench/) and generates the inputs of each size
 # into build-bench/data/, keeping those already there: two outfits of 4 shapes
 # and N sliders of 2 Data entries each, sharing every slider name, the worst
-# case for folding. Used by run.sh and first-merge.sh.
+# case for folding. Used by run.sh and compare.sh.
 #
 #   bench/prepare.sh SIZES    sliders per outfit, comma-separated
 set -eu

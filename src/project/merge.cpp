@@ -20,24 +20,21 @@ std::size_t count_sliders(const tinyxml2::XMLElement& set) {
     return count;
 }
 
-// The merged slider of a name, and the reading of the source slider it was
-// copied from: the first slider of the name.
+// The reading of the first slider of a name in the merge, where the sliders
+// of that name after it are folded.
 struct FirstOfName {
-    tinyxml2::XMLElement* merged = nullptr;
     std::uint32_t outfit = 0;
     std::uint32_t index = 0;
 };
 
-// The merged sliders by name, by names that the source documents hold,
-// which stay put while the merge runs.
+// The first sliders by name, by names that the source documents hold, which
+// stay put while the merge runs.
 using SliderIndex = NameTable<FirstOfName>;
 
 // What the walk of each source set works on.
 struct Merge {
-    tinyxml2::XMLDocument& document;
-    tinyxml2::XMLElement& set;
     SliderIndex index;
-    bool weighted;
+    std::vector<const tinyxml2::XMLElement*>& shapes;
     MergeReadings& readings;
 };
 
@@ -97,16 +94,12 @@ SliderValues values_of(const tinyxml2::XMLElement& slider, const char*& name) {
     return values;
 }
 
-// Copies the Data children of `source_slider`, of the name `name`, to the
-// end of `merged_slider`, where one is given, and enters each in `reading`.
-void take_data_entries(const tinyxml2::XMLElement& source_slider, const char* name,
-                       tinyxml2::XMLDocument& document, tinyxml2::XMLElement* merged_slider,
+// Enters the Data children of `source_slider`, of the name `name`, in
+// `reading`.
+void read_data_entries(const tinyxml2::XMLElement& source_slider, const char* name,
                        OutfitReading& reading) {
     for (const tinyxml2::XMLElement* data = source_slider.FirstChildElement("Data");
          data != nullptr; data = data->NextSiblingElement("Data")) {
-        if (merged_slider != nullptr) {
-            merged_slider->InsertEndChild(data->DeepClone(&document));
-        }
         reading.entries.push_back(entry_of(*data, name));
     }
 }
@@ -139,66 +132,40 @@ void enter_under(OutfitReading& reading, SliderReading& slider, SliderReading* f
     }
 }
 
-// BodySlide reads a slider's values from `default` in an outfit built without
-// weights, and only from `small` and `big` in a weighted one. Saving a slider
-// for a weighted outfit, its own writer gives it small and big; so does this,
-// both of the `default` value, which stays.
-void give_weighted_values(const tinyxml2::XMLElement& source_slider, tinyxml2::XMLElement& copy) {
-    if (const char* value = source_slider.Attribute("default")) {
-        copy.SetAttribute("small", value);
-        copy.SetAttribute("big", value);
-    }
-}
-
-void fold_slider(const tinyxml2::XMLElement& source_slider, Merge& merge, OutfitReading& reading,
-                 bool convert_to_weighted) {
+void fold_slider(const tinyxml2::XMLElement& source_slider, Merge& merge, OutfitReading& reading) {
     const char* name = nullptr;
     const SliderValues values = values_of(source_slider, name);
     const auto at = static_cast<std::uint32_t>(reading.sliders.size());
-    reading.sliders.push_back(SliderReading{name, values, reading.outfit, at,
+    reading.sliders.push_back(SliderReading{&source_slider, name, values, reading.outfit, at,
                                             static_cast<std::uint32_t>(reading.entries.size())});
     SliderReading& read = reading.sliders.back();
-    FirstOfName* first = nullptr;
+    SliderReading* first = nullptr;
     if (name != nullptr) {
-        auto [of_name, added] = merge.index.emplace(name, FirstOfName{nullptr, reading.outfit, at});
+        auto [of_name, added] = merge.index.emplace(name, FirstOfName{reading.outfit, at});
         if (!added) {
-            take_data_entries(source_slider, name, merge.document, of_name->merged, reading);
-            read.end_entry = static_cast<std::uint32_t>(reading.entries.size());
-            enter_under(reading, read,
-                        &merge.readings.outfits[of_name->outfit].sliders[of_name->index]);
-            return;
+            first = &merge.readings.outfits[of_name->outfit].sliders[of_name->index];
         }
-        first = of_name;
     }
-    auto* copy = static_cast<tinyxml2::XMLElement*>(source_slider.DeepClone(&merge.document));
-    if (convert_to_weighted) {
-        give_weighted_values(source_slider, *copy);
-    }
-    merge.set.InsertEndChild(copy);
-    if (first != nullptr) {
-        first->merged = copy;
-    }
-    take_data_entries(source_slider, name, merge.document, nullptr, reading);
+    read_data_entries(source_slider, name, reading);
     read.end_entry = static_cast<std::uint32_t>(reading.entries.size());
-    enter_under(reading, read, nullptr);
+    enter_under(reading, read, first);
 }
 
 // Merges `source_set`, outfit `outfit` (0 or 1) of `sliders` sliders, which
-// generates weights where `weighted`, into the merged set.
+// generates weights where `weighted`.
 void merge_set(const tinyxml2::XMLElement& source_set, std::uint32_t outfit, bool weighted,
                std::size_t sliders, Merge& merge) {
     OutfitReading& reading = merge.readings.outfits[outfit];
     reading.outfit = outfit;
     reading.weighted = weighted;
     reading.sliders.reserve(sliders);
-    const bool convert_to_weighted = merge.weighted && !reading.weighted;
     // Comments and text between children are passed over, not taken as the
     // end of the set: whatever follows them is merged like the rest.
     for (const tinyxml2::XMLElement* child = source_set.FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         const char* element_name = child->Value();
         if (std::strcmp(element_name, "Shape") == 0) {
-            merge.set.InsertFirstChild(child->DeepClone(&merge.document));
+            merge.shapes.push_back(child);
             // A text that a reference to the character 0 (&#0;) made empty
             // is written as none: the merged outfit does not have it.
             const char* text = child->GetText();
@@ -206,8 +173,63 @@ void merge_set(const tinyxml2::XMLElement& source_set, std::uint32_t outfit, boo
                 reading.shapes.push_back(child);
             }
         } else if (std::strcmp(element_name, "Slider") == 0) {
-            fold_slider(*child, merge, reading, convert_to_weighted);
+            fold_slider(*child, merge, reading);
         }
+    }
+}
+
+// Hands `visitor` the Data children of `source_slider`, folded into a slider
+// before it.
+void accept_data_entries(const tinyxml2::XMLElement& source_slider, tinyxml2::XMLVisitor& visitor) {
+    for (const tinyxml2::XMLElement* data = source_slider.FirstChildElement("Data");
+         data != nullptr; data = data->NextSiblingElement("Data")) {
+        data->Accept(&visitor);
+    }
+}
+
+// Hands `visitor` the Data children of the sliders of `outfit` from `first`
+// on, along their chain of one name.
+void accept_chain(const OutfitReading& outfit, std::uint32_t first, tinyxml2::XMLVisitor& visitor) {
+    for (std::uint32_t at = first; at != no_index; at = outfit.sliders[at].next_of_name) {
+        accept_data_entries(*outfit.sliders[at].element, visitor);
+    }
+}
+
+// Hands `visitor` the merged slider that `slider` begins: its own element
+// whole, given small and big of its default in `scratch` where
+// `convert_to_weighted`, then the Data of the sliders folded into it.
+// BodySlide reads a slider's values from `default` in an outfit built
+// without weights, and only from `small` and `big` in a weighted one; its
+// own writer gives a slider saved for a weighted outfit small and big.
+void accept_merged_slider(const MergeReadings& readings, const SliderReading& slider,
+                          bool convert_to_weighted, tinyxml2::XMLDocument& scratch,
+                          tinyxml2::XMLVisitor& visitor) {
+    const tinyxml2::XMLElement& source = *slider.element;
+    tinyxml2::XMLElement* converted = nullptr;
+    if (convert_to_weighted) {
+        if (const char* value = source.Attribute("default")) {
+            converted = static_cast<tinyxml2::XMLElement*>(source.ShallowClone(&scratch));
+            converted->SetAttribute("small", value);
+            converted->SetAttribute("big", value);
+        }
+    }
+    const tinyxml2::XMLElement& opened = converted != nullptr ? *converted : source;
+    if (visitor.VisitEnter(opened, opened.FirstAttribute())) {
+        for (const tinyxml2::XMLNode* child = source.FirstChild(); child != nullptr;
+             child = child->NextSibling()) {
+            if (!child->Accept(&visitor)) {
+                break;
+            }
+        }
+        const OutfitReading& own = readings.outfits[slider.outfit];
+        accept_chain(own, slider.next_of_name, visitor);
+        if (slider.outfit == 0 && slider.partner != no_index) {
+            accept_chain(readings.outfits[1], slider.partner, visitor);
+        }
+    }
+    visitor.VisitExit(opened);
+    if (converted != nullptr) {
+        scratch.DeleteNode(converted);
     }
 }
 
@@ -218,20 +240,37 @@ bool generates_weights(const tinyxml2::XMLElement& set) {
     return output_file == nullptr || output_file->BoolAttribute("GenWeights", true);
 }
 
-MergedOutfit::MergedOutfit(tinyxml2::XMLElement& set, bool weighted,
+MergedOutfit::MergedOutfit(std::vector<const tinyxml2::XMLElement*> shapes, bool weighted,
                            std::unique_ptr<const MergeReadings> readings)
-    : set_(&set), weighted_(weighted), readings_(std::move(readings)) {}
+    : shapes_(std::move(shapes)), weighted_(weighted), readings_(std::move(readings)) {}
 MergedOutfit::~MergedOutfit() = default;
 MergedOutfit::MergedOutfit(MergedOutfit&& other) noexcept = default;
 MergedOutfit& MergedOutfit::operator=(MergedOutfit&& other) noexcept = default;
+
+void MergedOutfit::accept_children(tinyxml2::XMLVisitor& visitor) const {
+    for (auto shape = shapes_.rbegin(); shape != shapes_.rend(); ++shape) {
+        (*shape)->Accept(&visitor);
+    }
+    // Holds the start tag of one converted slider at a time.
+    tinyxml2::XMLDocument scratch(true, tinyxml2::PRESERVE_WHITESPACE);
+    // Outfit 1's sliders that begin a name, then outfit 2's that begin one
+    // outfit 1 does not have.
+    for (const OutfitReading& outfit : readings_->outfits) {
+        const bool convert_to_weighted = weighted_ && !outfit.weighted;
+        for (const SliderReading& slider : outfit.sliders) {
+            if (slider.first_of_name && (outfit.outfit == 0 || slider.partner == no_index)) {
+                accept_merged_slider(*readings_, slider, convert_to_weighted, scratch, visitor);
+            }
+        }
+    }
+}
 
 std::vector<std::string> MergedOutfit::warnings() const {
     return warnings_of_readings(*readings_, weighted_);
 }
 
 MergedOutfit merge_outfits(const tinyxml2::XMLElement& source_set_1,
-                           const tinyxml2::XMLElement& source_set_2,
-                           tinyxml2::XMLDocument& output_document) {
+                           const tinyxml2::XMLElement& source_set_2) {
     const std::size_t sliders_1 = count_sliders(source_set_1);
     const std::size_t sliders_2 = count_sliders(source_set_2);
     auto readings = std::make_unique<MergeReadings>();
@@ -242,10 +281,9 @@ MergedOutfit merge_outfits(const tinyxml2::XMLElement& source_set_1,
     // `big`.
     const bool weighted_1 = generates_weights(source_set_1);
     const bool weighted_2 = generates_weights(source_set_2);
-    const bool weighted = weighted_1 || weighted_2;
-    Merge merge{output_document, *output_document.NewElement("SliderSet"),
-                SliderIndex(sliders_1 + sliders_2), weighted, *readings};
+    std::vector<const tinyxml2::XMLElement*> shapes;
+    Merge merge{SliderIndex(sliders_1 + sliders_2), shapes, *readings};
     merge_set(source_set_1, 0, weighted_1, sliders_1, merge);
     merge_set(source_set_2, 1, weighted_2, sliders_2, merge);
-    return {merge.set, weighted, std::move(readings)};
+    return {std::move(shapes), weighted_1 || weighted_2, std::move(readings)};
 }

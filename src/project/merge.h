@@ -20,10 +20,12 @@ bool generates_weights(const tinyxml2::XMLElement& set);
 // What the merge read of the two outfits (merge_reading.h).
 struct MergeReadings;
 
-// The merge of two outfits: the merged set and what the warnings need.
+// The merge of two outfits: where each element of the merged set comes from,
+// and what the warnings need. It copies nothing: it points into the source
+// sets, which must outlive it unchanged.
 class MergedOutfit {
 public:
-    MergedOutfit(tinyxml2::XMLElement& set, bool weighted,
+    MergedOutfit(std::vector<const tinyxml2::XMLElement*> shapes, bool weighted,
                  std::unique_ptr<const MergeReadings> readings);
     ~MergedOutfit();
     MergedOutfit(MergedOutfit&& other) noexcept;
@@ -31,9 +33,18 @@ public:
     MergedOutfit(const MergedOutfit&) = delete;
     MergedOutfit& operator=(const MergedOutfit&) = delete;
 
-    // A SliderSet without attributes, not yet attached, in the document of
-    // the merge, holding the shapes and sliders of both outfits.
-    [[nodiscard]] tinyxml2::XMLElement& set() const { return *set_; }
+    // Hands `visitor` the shapes and sliders of the merged set, in its
+    // order, as the children of a SliderSet it has entered: the calls that
+    // visiting a set holding copies of them would make. Each shape comes in
+    // front of the shapes merged before it; each slider at the end unless a
+    // slider of its name came before it, which then also gets its Data
+    // children, after its own children. A slider without a name always
+    // comes as one of its own. Where the merged outfit generates weights and
+    // a source set does not, a slider of that set that carries `default`
+    // comes with `small` and `big` of that value (in place of its own, else
+    // after its attributes), as BodySlide writes such a slider for a
+    // weighted outfit. The source sets are only read.
+    void accept_children(tinyxml2::XMLVisitor& visitor) const;
 
     // Whether the merged outfit is to generate weights: unless neither
     // outfit does.
@@ -58,27 +69,18 @@ public:
     //     outfits; BodySlide keeps one of them   (each outfit gives N one
     //     target and text, not the same)
     // Names are printable(): a control byte in one cannot break its line.
-    // The source sets must still be there.
     [[nodiscard]] std::vector<std::string> warnings() const;
 
 private:
-    tinyxml2::XMLElement* set_;
+    std::vector<const tinyxml2::XMLElement*> shapes_;  // in the merge's order
     bool weighted_;
     std::unique_ptr<const MergeReadings> readings_;
 };
 
-// Merges `source_set_1` and then `source_set_2` into a new set of
-// `output_document`, which holds neither: each shape in front of the shapes
-// merged before it, each slider at the end unless a slider of its name is
-// there already, which then receives copies of its Data children. A slider
-// without a name is always appended as one of its own. Where the merged
-// outfit generates weights and a source set does not, a slider of that set
-// copied whole that carries `default` also gets `small` and `big` of that
-// value, as BodySlide writes such a slider for a weighted outfit. The source
-// sets are only read; every node of the merged set is a copy made in
-// `output_document`.
+// Merges the shapes and sliders of `source_set_1` and then `source_set_2`
+// (MergedOutfit::accept_children), folding sliders of one name into the
+// first of that name.
 MergedOutfit merge_outfits(const tinyxml2::XMLElement& source_set_1,
-                           const tinyxml2::XMLElement& source_set_2,
-                           tinyxml2::XMLDocument& output_document);
+                           const tinyxml2::XMLElement& source_set_2);
 
 #endif  // QUORVEL_PROJECT_MERGE_H

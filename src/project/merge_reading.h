@@ -37,7 +37,8 @@ struct SliderValues {
 
 // A Slider child of a set; its entries a range of its outfit's.
 struct SliderReading {
-    const char* name;  // null for a slider without a name
+    const tinyxml2::XMLElement* element;  // the Slider child of its source set
+    const char* name;                     // null for a slider without a name
     SliderValues values;
     std::uint32_t outfit;  // 0 for outfit 1, 1 for outfit 2
     std::uint32_t index;   // its place in its outfit's sliders

@@ -96,6 +96,45 @@ tinyxml2::XMLElement* new_text_element(tinyxml2::XMLDocument& document, const ch
     return element;
 }
 
+// Prints a project document into which the merged set has been put with its
+// header elements alone: the printer gets the document's nodes as they are,
+// and the merged shapes and sliders after the set's header, read from the
+// source sets where they are rather than copied.
+class MergedProjectPrinter : public tinyxml2::XMLVisitor {
+public:
+    MergedProjectPrinter(tinyxml2::XMLPrinter& printer, const tinyxml2::XMLElement& merged_set,
+                         const MergedOutfit& merge)
+        : printer_(printer), merged_set_(merged_set), merge_(merge) {}
+
+    bool VisitEnter(const tinyxml2::XMLDocument& document) override {
+        return printer_.VisitEnter(document);
+    }
+    bool VisitExit(const tinyxml2::XMLDocument& document) override {
+        return printer_.VisitExit(document);
+    }
+    bool VisitEnter(const tinyxml2::XMLElement& element,
+                    const tinyxml2::XMLAttribute* attribute) override {
+        return printer_.VisitEnter(element, attribute);
+    }
+    bool VisitExit(const tinyxml2::XMLElement& element) override {
+        if (&element == &merged_set_) {
+            merge_.accept_children(printer_);
+        }
+        return printer_.VisitExit(element);
+    }
+    bool Visit(const tinyxml2::XMLDeclaration& declaration) override {
+        return printer_.Visit(declaration);
+    }
+    bool Visit(const tinyxml2::XMLText& text) override { return printer_.Visit(text); }
+    bool Visit(const tinyxml2::XMLComment& comment) override { return printer_.Visit(comment); }
+    bool Visit(const tinyxml2::XMLUnknown& unknown) override { return printer_.Visit(unknown); }
+
+private:
+    tinyxml2::XMLPrinter& printer_;
+    const tinyxml2::XMLElement& merged_set_;
+    const MergedOutfit& merge_;
+};
+
 }  // namespace
 
 bool build_output_project(const tinyxml2::XMLElement& source_set_1,
@@ -116,22 +155,19 @@ bool build_output_project(const tinyxml2::XMLElement& source_set_1,
         return false;
     }
     tinyxml2::XMLDocument& document = output.document;
-    const MergedOutfit merge = merge_outfits(source_set_1, source_set_2, document);
+    const MergedOutfit merge = merge_outfits(source_set_1, source_set_2);
     if (warnings != nullptr) {
         *warnings = merge.warnings();
     }
-    tinyxml2::XMLElement& output_set = merge.set();
+    tinyxml2::XMLElement& output_set = *document.NewElement("SliderSet");
     output_set.SetAttribute("name", settings.display_name);
-
-    // Each goes in front of the last, so the set begins DataFolder,
-    // SourceFile, OutputPath, OutputFile.
+    output_set.InsertEndChild(new_text_element(document, "DataFolder", settings.data_folder));
+    output_set.InsertEndChild(new_text_element(document, "SourceFile", settings.source_file));
+    output_set.InsertEndChild(new_text_element(document, "OutputPath", settings.output_path));
     tinyxml2::XMLElement* output_file =
         new_text_element(document, "OutputFile", settings.output_name);
     output_file->SetAttribute("GenWeights", merge.weighted() ? "true" : "false");
-    output_set.InsertFirstChild(output_file);
-    output_set.InsertFirstChild(new_text_element(document, "OutputPath", settings.output_path));
-    output_set.InsertFirstChild(new_text_element(document, "SourceFile", settings.source_file));
-    output_set.InsertFirstChild(new_text_element(document, "DataFolder", settings.data_folder));
+    output_set.InsertEndChild(output_file);
 
     if (output.replaced_set != nullptr) {
         output.root->InsertAfterChild(output.replaced_set, &output_set);
@@ -140,7 +176,11 @@ bool build_output_project(const tinyxml2::XMLElement& source_set_1,
         output.root->InsertEndChild(&output_set);
     }
 
-    if (!save_document(document, file, failure.detail)) {
+    const auto print = [&](tinyxml2::XMLPrinter& printer) {
+        MergedProjectPrinter merged_printer(printer, output_set, merge);
+        document.Accept(&merged_printer);
+    };
+    if (!save_printed(file, print, failure.detail)) {
         failure.kind = Failure::Kind::unwritable;
         return false;
     }

@@ -15,14 +15,16 @@
 // Builds the merged outfit of both source sets (merge_outfits), named
 // `settings.display_name`, with the header elements of the run settings, and
 // writes it to `settings.output_file`, replacing that file only with a
-// complete one. Where the file is already a project (it loads and has a
-// SliderSetInfo root), the outfit goes into it, in place of its last set of
-// that name or after its last child, and everything else of it stays; any
-// other file gets a new project of that outfit alone. The outfit generates
-// weights (GenWeights "true") unless neither source set does ("false").
-// Where another run holds the output file, `before_waiting` is called once
-// before the wait. Where `warnings` is given, it gets the merge's warning
-// lines (MergedOutfit::warnings).
+// complete one. Its shapes and sliders are printed from the source sets,
+// which are only read, as deep copies of them would print. Where the file
+// is already a project (it loads and has a SliderSetInfo root), the outfit
+// goes into it, in place of its last set of that name or after its last
+// child, and everything else of it stays; any other file gets a new project
+// of that outfit alone. The outfit generates weights (GenWeights "true")
+// unless neither source set does ("false"). Where another run holds the
+// output file, `before_waiting` is called once before the wait. Where
+// `warnings` is given, it gets the merge's warning lines
+// (MergedOutfit::warnings).
 // @return true when the file was written; or false, with `failure` set (its
 // input number 0): unreadable where the existing file cannot be read or
 // holds more than the XML library reads, a fault of the root where it is not

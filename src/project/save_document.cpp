@@ -135,7 +135,8 @@ void BufferedFilePrinter::Print(const char* format, ...) {
     Write(text.data(), static_cast<std::size_t>(length));
 }
 
-bool save_document(tinyxml2::XMLDocument& document, ReplacementFile& file, std::string& reason) {
+bool save_printed(ReplacementFile& file, const std::function<void(tinyxml2::XMLPrinter&)>& print,
+                  std::string& reason) {
     std::FILE* stream = file.create();
     if (stream == nullptr) {
         reason = file.error();
@@ -144,7 +145,7 @@ bool save_document(tinyxml2::XMLDocument& document, ReplacementFile& file, std::
     int printing_error = 0;
     {
         BufferedFilePrinter printer(stream);
-        document.Print(&printer);
+        print(printer);
         if (!printer.flush()) {
             printing_error = printer.error();
         }
@@ -158,4 +159,10 @@ bool save_document(tinyxml2::XMLDocument& document, ReplacementFile& file, std::
         return false;
     }
     return true;
+}
+
+bool save_document(const tinyxml2::XMLDocument& document, ReplacementFile& file,
+                   std::string& reason) {
+    return save_printed(
+        file, [&document](tinyxml2::XMLPrinter& printer) { document.Print(&printer); }, reason);
 }

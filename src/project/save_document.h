@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "replace/replace_file.h"
@@ -61,12 +62,19 @@ private:
     char pending_[1 << 16]{};
 };
 
-// Writes `document` through `file`, which has not made its stream yet, with
-// the buffered printer: the bytes of XMLDocument::SaveFile but for carriage
-// returns in texts and values, and the file either holds all of them or is
-// as it was.
-// @return true when the whole document is in place; false, with `reason` set
-// to why in the system's words, when it is not.
-bool save_document(tinyxml2::XMLDocument& document, ReplacementFile& file, std::string& reason);
+// Writes through `file`, which has not made its stream yet, what `print`
+// hands the buffered printer it is given, and the file either holds all of
+// it or is as it was. Every save prints through here, so that each prints
+// its text alike.
+// @return true when the whole print is in place; false, with `reason` set to
+// why in the system's words, when it is not.
+bool save_printed(ReplacementFile& file, const std::function<void(tinyxml2::XMLPrinter&)>& print,
+                  std::string& reason);
+
+// Writes `document` through `file` (save_printed): the bytes of
+// XMLDocument::SaveFile but for carriage returns in texts and values and
+// texts of white space alone (BufferedFilePrinter).
+bool save_document(const tinyxml2::XMLDocument& document, ReplacementFile& file,
+                   std::string& reason);
 
 #endif  // QUORVEL_PROJECT_SAVE_DOCUMENT_H

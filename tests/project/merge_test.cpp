@@ -12,15 +12,21 @@ namespace {
 using test_support::parse_project;
 using test_support::print_compact;
 
+// The merged set of `merge`, named "out" and printed in compact form.
+std::string printed(const MergedOutfit& merge) {
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    printer.OpenElement("SliderSet", true);
+    printer.PushAttribute("name", "out");
+    merge.accept_children(printer);
+    printer.CloseElement(true);
+    return printer.CStr();
+}
+
 // The merged set of two source sets, given in XML, named "out" and printed.
 std::string merged(const char* source_set_1, const char* source_set_2) {
     auto source_1 = parse_project(source_set_1);
     auto source_2 = parse_project(source_set_2);
-    tinyxml2::XMLDocument output(true, tinyxml2::PRESERVE_WHITESPACE);
-    const MergedOutfit merge =
-        merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement(), output);
-    merge.set().SetAttribute("name", "out");
-    return print_compact(merge.set());
+    return printed(merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement()));
 }
 
 const char* const empty_set = "<SliderSet/>";
@@ -118,6 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "<Slider name=\" Waist\"/></SliderSet>",
                   "<SliderSet name=\"out\"><Slider name=\"Waist\"/><Slider name=\"waist\"/>"
                   "<Slider name=\"Waist \"/><Slider name=\" Waist\"/></SliderSet>"},
+        MergeCase{"data_of_later_sliders_of_a_name_follow_in_the_merge_order",
+                  "<SliderSet><Slider name=\"X\"><Data n=\"1\"/></Slider><Slider name=\"Y\"/>"
+                  "<Slider name=\"X\"><Data n=\"2\"/></Slider></SliderSet>",
+                  "<SliderSet><Slider name=\"X\"><Data n=\"3\"/></Slider>"
+                  "<Slider name=\"Z\"><Data n=\"z1\"/></Slider><Slider name=\"X\">"
+                  "<Data n=\"4\"/></Slider><Slider name=\"Y\"><Data n=\"5\"/></Slider>"
+                  "<Slider name=\"Z\"><Data n=\"z2\"/></Slider></SliderSet>",
+                  "<SliderSet name=\"out\"><Slider name=\"X\"><Data n=\"1\"/><Data n=\"2\"/>"
+                  "<Data n=\"3\"/><Data n=\"4\"/></Slider><Slider name=\"Y\"><Data n=\"5\"/>"
+                  "</Slider><Slider name=\"Z\"><Data n=\"z1\"/><Data n=\"z2\"/></Slider>"
+                  "</SliderSet>"},
         MergeCase{"fold_without_data_changes_nothing",
                   "<SliderSet><Slider name=\"X\" big=\"1\"><Data n=\"1\"/></Slider></SliderSet>",
                   "<SliderSet><Slider name=\"X\" big=\"2\"><Other/></Slider></SliderSet>",
@@ -244,32 +261,33 @@ TEST(MergedOutfitTest, IsWeightedUnlessNeitherOutfitIs) {
         SCOPED_TRACE(std::string(pair.set_1) + " + " + pair.set_2);
         auto source_1 = parse_project(pair.set_1);
         auto source_2 = parse_project(pair.set_2);
-        tinyxml2::XMLDocument output(true, tinyxml2::PRESERVE_WHITESPACE);
-        EXPECT_EQ(
-            merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement(), output)
-                .weighted(),
-            pair.weighted);
+        EXPECT_EQ(merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement())
+                      .weighted(),
+                  pair.weighted);
     }
 }
 
-TEST(MergeOutfitsOwnershipTest, CopiesOutliveTheSourcesWhichStayUnchanged) {
-    const char* source_xml =
-        "<SliderSet name=\"s\"><Shape n=\"A\">text</Shape><Slider name=\"X\"><Data n=\"1\"/>"
-        "</Slider><!-- c --><Slider name=\"X\"><Data n=\"2\"/></Slider></SliderSet>";
-    tinyxml2::XMLDocument output(true, tinyxml2::PRESERVE_WHITESPACE);
-    tinyxml2::XMLElement* set = nullptr;
-    {
-        auto source_1 = parse_project(source_xml);
-        auto source_2 = parse_project(empty_set);
-        const std::string before = print_compact(*source_1);
-        set = &merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement(), output)
-                   .set();
-        EXPECT_EQ(print_compact(*source_1), before);
-        EXPECT_EQ(set->GetDocument(), &output);
-    }
-    EXPECT_EQ(print_compact(*set),
-              "<SliderSet><Shape n=\"A\">text</Shape><Slider name=\"X\"><Data n=\"1\"/>"
-              "<Data n=\"2\"/></Slider></SliderSet>");
+// The merge points into the sources: handing out a converted slider, or the
+// Data folded into another, must leave them as they were, and hand out the
+// same set each time.
+TEST(MergeOutfitsOwnershipTest, SourcesStayUnchangedAndTheSetComesAlikeEachTime) {
+    auto source_1 = parse_project(non_weighted_set);
+    auto source_2 = parse_project(
+        "<SliderSet><Shape n=\"A\">text</Shape><Slider name=\"X\"><Data n=\"1\"/></Slider>"
+        "<!-- c --><Slider name=\"X\"><Data n=\"2\"/></Slider></SliderSet>");
+    const std::string before_1 = print_compact(*source_1);
+    const std::string before_2 = print_compact(*source_2);
+    const MergedOutfit merge =
+        merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement());
+    const std::string first = printed(merge);
+    EXPECT_EQ(first,
+              "<SliderSet name=\"out\"><Shape n=\"A\">text</Shape><Slider name=\"X\" "
+              "invert=\"true\" default=\"100\" small=\"100\" big=\"100\"><Data n=\"x1\"/>"
+              "<Data n=\"1\"/><Data n=\"2\"/></Slider><Slider name=\"Y\" small=\"7\" "
+              "default=\"7\" big=\"7\"/><Slider name=\"Z\" invert=\"false\"/></SliderSet>");
+    EXPECT_EQ(printed(merge), first);
+    EXPECT_EQ(print_compact(*source_1), before_1);
+    EXPECT_EQ(print_compact(*source_2), before_2);
 }
 
 }  // namespace

@@ -83,8 +83,7 @@ std::string print_compact(const tinyxml2::XMLNode& node) {
 
 std::vector<std::string> merge_warnings(const tinyxml2::XMLElement& set_1,
                                         const tinyxml2::XMLElement& set_2) {
-    tinyxml2::XMLDocument scratch(true, tinyxml2::PRESERVE_WHITESPACE);
-    return merge_outfits(set_1, set_2, scratch).warnings();
+    return merge_outfits(set_1, set_2).warnings();
 }
 
 }  // namespace test_support

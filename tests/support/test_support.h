@@ -45,7 +45,7 @@ std::unique_ptr<tinyxml2::XMLDocument> parse_project(const std::string& xml);
 std::string print_compact(const tinyxml2::XMLNode& node);
 
 // The warning lines of the merge of `set_1` and `set_2` (merge_outfits, then
-// MergedOutfit::warnings), merged into a document of this function's own.
+// MergedOutfit::warnings).
 std::vector<std::string> merge_warnings(const tinyxml2::XMLElement& set_1,
                                         const tinyxml2::XMLElement& set_2);
 
