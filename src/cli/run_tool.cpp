@@ -124,9 +124,9 @@ void echo_settings(const RunSettings& settings, bool copy_data) {
     std::printf("\n");
 }
 
-void print_lines(const std::vector<std::string>& lines) {
+void print_lines(const std::vector<std::string>& lines, std::FILE* stream = stdout) {
     for (const std::string& line : lines) {
-        std::printf("%s\n", line.c_str());
+        std::fprintf(stream, "%s\n", line.c_str());
     }
 }
 
@@ -270,9 +270,7 @@ int list_projects(const char* const* paths, int count) {
             status = 1;
             continue;
         }
-        for (const std::string& line : outfit_list_lines(path, *root)) {
-            std::printf("%s\n", line.c_str());
-        }
+        print_lines(outfit_list_lines(path, *root));
     }
     return status;
 }
@@ -287,9 +285,7 @@ void print_outfits_of_file(const SourceOutfits& outfits, const RunSettings& sett
     const tinyxml2::XMLElement& root = *document.FirstChildElement("SliderSetInfo");
     const char* outfit = input_number == 1 ? settings.outfit_1 : settings.outfit_2;
     const char* path = input_number == 1 ? settings.osp_1 : settings.osp_2;
-    for (const std::string& line : missing_outfit_lines(root, outfit, path)) {
-        std::printf("%s\n", line.c_str());
-    }
+    print_lines(missing_outfit_lines(root, outfit, path));
 }
 
 // The warnings of an outfit name that more than one set of its file has,
@@ -409,12 +405,8 @@ int run(int argc, const char* const* argv) {
     // After "Success", also where both streams go to one terminal or file;
     // a failure shows in the status at the end.
     (void)std::fflush(stdout);
-    for (const std::string& warning : name_warnings) {
-        std::fprintf(stderr, "%s\n", warning.c_str());
-    }
-    for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "%s\n", warning.c_str());
-    }
+    print_lines(name_warnings, stderr);
+    print_lines(warnings, stderr);
     return 0;
 }
 
