@@ -277,8 +277,8 @@ MergedOutfit merge_outfits(const tinyxml2::XMLElement& source_set_1,
     // BodySlide reads a slider's values from `default` in an outfit built
     // without weights and from `small` and `big` in a weighted one: the
     // merged outfit is built without weights only when both outfits were,
-    // and otherwise the sliders of a non-weighted outfit get `small` and
-    // `big`.
+    // and otherwise the sliders of a non-weighted outfit that carry
+    // `default` get `small` and `big` of it.
     const bool weighted_1 = generates_weights(source_set_1);
     const bool weighted_2 = generates_weights(source_set_2);
     std::vector<const tinyxml2::XMLElement*> shapes;
