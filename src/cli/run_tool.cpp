@@ -145,9 +145,9 @@ bool is_blank(const char* text) {
 
 // BodySlide makes a string of the text of DataFolder, SourceFile, OutputPath
 // and OutputFile when the outfit is selected, and a missing text is a null
-// pointer there: it fails at every start from then on. The XML library keeps
-// no text of white space alone, so that is missing too. Prints one line for
-// each such setting, in argument order.
+// pointer there: it fails at every start from then on. A setting of white
+// space alone names no file or folder either, and is refused as blank.
+// Prints one line for each such setting, in argument order.
 // @return true when none is blank.
 bool check_header_settings(const RunSettings& settings) {
     const std::pair<const char*, const char*> header_settings[] = {
