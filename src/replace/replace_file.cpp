@@ -20,6 +20,7 @@ std::string error_text(int error) { return std::strerror(error); }
 namespace {
 
 const char* const changed_during_the_save = "another program changed the file during the save";
+const char* const created_already = "the new content was made already";
 
 // Ends the writing of `stream`: checks its error flag, flushes it, syncs it
 // to the disk where `sync` says so, and closes it; `stream` is null after.
@@ -62,7 +63,8 @@ struct ReplacementFile::State {
     // The temporary file's name in the target's folder, while it exists.
     sys::NativeString temporary;
     std::FILE* stream = nullptr;
-    int writable = -1;  // may_write(), once asked: 0 or 1
+    int writable = -1;          // may_write(), once asked: 0 or 1
+    bool stream_given = false;  // by create()
 
     ~State() {
         if (stream != nullptr) {
@@ -169,11 +171,19 @@ bool ReplacementFile::may_write() {
 
 std::FILE* ReplacementFile::create() {
     State& state = *state_;
-    if (state.stream != nullptr || !may_write()) {
+    // A second temporary file would take the first one's place in the
+    // state, and the first would stay behind; and after a commit the target
+    // is the file that the commit replaced.
+    if (state.stream_given) {
+        state.error = created_already;
+        return nullptr;
+    }
+    if (!may_write()) {
         return nullptr;
     }
     if (state.kind == Kind::device) {
         state.stream = sys::open_device(*state.target, state.error);
+        state.stream_given = state.stream != nullptr;
         return state.stream;
     }
     // The old file's name, cut short where the folder takes no longer name.
@@ -198,6 +208,7 @@ std::FILE* ReplacementFile::create() {
             file.reset();
             state.remove_temporary();
         }
+        state.stream_given = state.stream != nullptr;
         return state.stream;
     }
     state.error = error_text(EEXIST);

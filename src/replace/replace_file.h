@@ -80,8 +80,10 @@ public:
 
     // Makes the temporary file (or opens the device) and returns where the
     // new content goes, opened in text mode so that line ends are the
-    // platform's.
-    // @return null, with error() set, when no such file could be made.
+    // platform's. One stream a ReplacementFile: once one was given, committed
+    // or not, every later call returns null.
+    // @return null, with error() set, when no such file could be made or one
+    // was given already.
     [[nodiscard]] std::FILE* create();
 
     // Flushes the content, syncs it to the disk, closes it and, where the

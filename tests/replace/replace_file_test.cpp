@@ -157,6 +157,33 @@ TEST_F(ReplacementFileTest, ANewFileThatAnotherProgramMadeMeanwhileIsNotReplaced
     EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
+// Regression: create() after a failed commit made a second temporary file in
+// the first one's place, and the first stayed behind.
+TEST_F(ReplacementFileTest, CreateGivesOneStreamAndLeavesNoTemporaryFileAfterACommit) {
+    {
+        ReplacementFile file(target.c_str());
+        std::FILE* stream = file.create();
+        ASSERT_NE(stream, nullptr);
+        std::fputs("new", stream);
+        write_file(target, "made meanwhile");
+        ASSERT_FALSE(file.commit());
+        EXPECT_EQ(file.create(), nullptr);
+        EXPECT_EQ(file.error(), "the new content was made already");
+    }
+    EXPECT_EQ(read_file(target), "made meanwhile");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    {
+        ReplacementFile file(target.c_str());
+        std::FILE* stream = file.create();
+        ASSERT_NE(stream, nullptr);
+        std::fputs("committed", stream);
+        ASSERT_TRUE(file.commit());
+        EXPECT_EQ(file.create(), nullptr);
+    }
+    EXPECT_EQ(read_file(target), "committed");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
 // Runs that write one file take turns: the second waits, says so first,
 // and goes on only once the first is done.
 TEST_F(ReplacementFileTest, ASecondWriterWaitsUntilTheFirstIsDone) {
