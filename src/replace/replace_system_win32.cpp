@@ -608,7 +608,9 @@ bool replace(Target& target, Kind kind, const std::wstring& name, std::string& e
 }
 
 void sync_folder(Target& /*target*/) {
-    // MOVEFILE_WRITE_THROUGH and ReplaceFileW put the rename on the disk.
+    // Windows documents no call that syncs a folder. A new file's move is
+    // written through (MOVEFILE_WRITE_THROUGH); ReplaceFileW has no such
+    // option, and its rename reaches the disk when the system writes it back.
 }
 
 void remove_temporary(Target& target, const std::wstring& name) {
