@@ -3,7 +3,6 @@
 #include "replace_file.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -189,8 +188,7 @@ std::FILE* ReplacementFile::create() {
     // The old file's name, cut short where the folder takes no longer name.
     const sys::NativeString& name = sys::target_name(*state.target);
     const std::size_t longest = sys::longest_name(*state.target);
-    std::random_device entropy;
-    std::mt19937_64 random((std::uint64_t{entropy()} << 32U) ^ entropy());
+    std::mt19937_64 random = seeded_name_generator();
     for (int attempt = 0; attempt < 100; ++attempt) {
         sys::OwnedHandle file;
         switch (state.make_temporary(temporary_name(name, longest, random()), file)) {

@@ -144,7 +144,11 @@ bool find_folder_and_name(const std::string& path, OwnedHandle& folder, std::str
             return false;
         }
         where = split_path(target);
-        folder.reset(open_folder(folder.get(), where.folder));
+        // The close of the folder before may change errno.
+        const int next = open_folder(folder.get(), where.folder);
+        const int open_error = errno;
+        folder.reset(next);
+        errno = open_error;
     }
     if (folder.valid()) {
         errno = ELOOP;

@@ -20,7 +20,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <numeric>
-#include <random>
 #include <string>
 
 #include "replace_system.h"
@@ -32,10 +31,6 @@ namespace {
 
 // The longest path that the plain form takes, the terminating zero left out.
 constexpr std::size_t longest_plain_path = MAX_PATH - 1;
-
-// How much longer than the file's path the temporary file's is: a dot,
-// sixteen hex digits and ".tmp".
-constexpr std::size_t temporary_suffix = 21;
 
 // The longest name of a file, in UTF-16 units.
 constexpr std::size_t longest_name_units = 255;
@@ -142,14 +137,6 @@ bool retried(Step step, DWORD& error) {
     }
 }
 
-std::uint64_t next_random() {
-    static std::mt19937_64 random = [] {
-        std::random_device entropy;
-        return std::mt19937_64((std::uint64_t{entropy()} << 32U) ^ entropy());
-    }();
-    return random();
-}
-
 }  // namespace
 
 fs::path native_path(const char* path) {
@@ -158,7 +145,7 @@ fs::path native_path(const char* path) {
     // The long form wherever the temporary file's path beside it would not
     // fit the plain form: counted on the whole path, as the system makes a
     // relative one whole.
-    if (!wide.empty() && full_path(wide).size() + temporary_suffix > longest_plain_path) {
+    if (!wide.empty() && full_path(wide).size() + temporary_suffix_length > longest_plain_path) {
         wide = long_form(wide);
     }
     return fs::path(wide);
@@ -586,8 +573,8 @@ bool replace(Target& target, Kind kind, const std::wstring& name, std::string& e
         if (kept != 0) {
             SetFileAttributesW(temporary.c_str(), kept);
         }
-        const std::wstring backup =
-            in_folder(target, temporary_name(target.name, longest_name_units, next_random()));
+        const std::wstring backup = in_folder(
+            target, temporary_name(target.name, longest_name_units, seeded_name_generator()()));
         // Held open, the file could not be moved to the backup name.
         target.file.reset();
         replaced = retried(
