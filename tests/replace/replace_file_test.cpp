@@ -774,6 +774,54 @@ TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFileAndEndsTh
     }
 }
 
+// During a save every ending signal is taken over; after it, committed or
+// not, each has its default action back.
+TEST_F(ReplacementFileTest, AfterASaveEverySignalHasItsDefaultActionBack) {
+    write_file(target, "old");
+    const pid_t child = start_child([&] {
+        const int ending[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+        auto with_default_action = [&] {
+            std::size_t count = 0;
+            for (int signal_number : ending) {
+                struct sigaction current {};
+                if (sigaction(signal_number, nullptr, &current) == 0 &&
+                    (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+                    ++count;
+                }
+            }
+            return count;
+        };
+        for (int signal_number : ending) {
+            (void)std::signal(signal_number, SIG_DFL);
+        }
+        for (bool commit : {true, false}) {
+            {
+                ReplacementFile file(target.c_str());
+                std::FILE* stream = file.create();
+                if (stream == nullptr) {
+                    return 3;
+                }
+                if (with_default_action() != 0) {
+                    return 4;
+                }
+                std::fputs(commit ? "new" : "abandoned", stream);
+                if (commit && !file.commit()) {
+                    return 5;
+                }
+            }
+            if (with_default_action() != std::size(ending)) {
+                return commit ? 6 : 7;
+            }
+        }
+        return 0;
+    });
+    const ChildEnd end = wait_for(child, std::chrono::seconds(20));
+    EXPECT_TRUE(end.exited_with(0)) << end.status;
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
 // Once the new file is in place, the file is whole whatever comes: a signal
 // then ends the process with the new project there.
 TEST_F(ReplacementFileTest, ASignalAfterTheRenameLeavesTheNewFileWhole) {
