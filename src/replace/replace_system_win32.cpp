@@ -216,6 +216,11 @@ ReplaceCall replace_call = [](const wchar_t* replaced, const wchar_t* replacemen
     return ReplaceFileW(replaced, replacement, backup, 0, nullptr, nullptr) != 0;
 };
 
+SecurityCall security_call = [](void* file, void** descriptor) -> unsigned long {
+    return GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                           nullptr, nullptr, descriptor);
+};
+
 namespace {
 
 // Whether `path` names a device (NUL, CON, COM1) or a pipe: Windows reports
@@ -341,22 +346,37 @@ struct OldSecurity {
     OldSecurity& operator=(const OldSecurity&) = delete;
     ~OldSecurity() { LocalFree(descriptor); }
 
-    // @return the attributes to create the file with, or null where the old
-    // list cannot be read (the file then gets its folder's, as any new file).
-    SECURITY_ATTRIBUTES* of(HANDLE handle) {
+    // Sets `made` to the attributes to create the file with, or to null
+    // where the file system keeps no lists: there is nothing to give away
+    // then, and the file gets its folder's, as any new file there.
+    // @return ERROR_SUCCESS, or the error that kept the list from being read:
+    // a file made without it could be open to more than the old one.
+    DWORD of(HANDLE handle, SECURITY_ATTRIBUTES*& made) {
+        made = nullptr;
+        const DWORD read_error = security_call(handle, &descriptor);
+        if (read_error == ERROR_NOT_SUPPORTED || read_error == ERROR_INVALID_FUNCTION) {
+            return ERROR_SUCCESS;
+        }
+        if (read_error != ERROR_SUCCESS) {
+            return read_error;
+        }
+        // A descriptor without a list lets everyone in, as a null list does.
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
         PACL list = nullptr;
-        if (GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                            &list, nullptr, &descriptor) != ERROR_SUCCESS ||
+        if (GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) == 0 ||
             InitializeSecurityDescriptor(&protected_copy, SECURITY_DESCRIPTOR_REVISION) == 0 ||
-            SetSecurityDescriptorDacl(&protected_copy, TRUE, list, FALSE) == 0 ||
+            SetSecurityDescriptorDacl(&protected_copy, TRUE, present != 0 ? list : nullptr,
+                                      FALSE) == 0 ||
             SetSecurityDescriptorControl(&protected_copy, SE_DACL_PROTECTED, SE_DACL_PROTECTED) ==
                 0) {
-            return nullptr;
+            return GetLastError();
         }
         attributes.nLength = sizeof attributes;
         attributes.lpSecurityDescriptor = &protected_copy;
         attributes.bInheritHandle = FALSE;
-        return &attributes;
+        made = &attributes;
+        return ERROR_SUCCESS;
     }
 };
 
@@ -521,8 +541,14 @@ pending_files::Location pending_location(const Target& target, const std::wstrin
 Created create_exclusively(Target& target, Kind kind, const std::wstring& name, OwnedHandle& file,
                            std::string& error) {
     OldSecurity security;
-    SECURITY_ATTRIBUTES* attributes =
-        kind == Kind::existing_file ? security.of(target.file.get()) : nullptr;
+    SECURITY_ATTRIBUTES* attributes = nullptr;
+    if (kind == Kind::existing_file) {
+        const DWORD security_error = security.of(target.file.get(), attributes);
+        if (security_error != ERROR_SUCCESS) {
+            error = windows_error_text(security_error);
+            return Created::failed;
+        }
+    }
     // Shared for reading (a virus scanner) and deletion (the console's
     // handler), created anew.
     file.reset(CreateFileW(in_folder(target, name).c_str(), GENERIC_WRITE | DELETE,

@@ -442,6 +442,57 @@ TEST_F(ReplacementFileTest, AReplaceThatFailsHalfWayPutsTheOldFileBack) {
     }
 }
 
+// GetSecurityInfo failing as the system can: where the old file's access
+// control list cannot be read, the file is not replaced, as a temporary file
+// made without that list could be open to more than the old one; where the
+// file system keeps no lists, there is nothing to keep, and it is saved to.
+struct SecurityFailure {
+    const char* label;
+    DWORD error;
+    bool saved;
+};
+DWORD current_security_error = ERROR_SUCCESS;
+
+unsigned long failing_security(void* /*file*/, void** descriptor) {
+    *descriptor = nullptr;
+    return current_security_error;
+}
+
+TEST_F(ReplacementFileTest, AnOldFileWhoseAccessListCannotBeReadIsNotReplaced) {
+    const SecurityFailure failures[] = {
+        {"the list may not be read", ERROR_ACCESS_DENIED, false},
+        {"no memory to read it", ERROR_NOT_ENOUGH_MEMORY, false},
+        {"a file system that keeps no lists", ERROR_NOT_SUPPORTED, true},
+        {"a file system without the call", ERROR_INVALID_FUNCTION, true},
+    };
+    const replace_system::SecurityCall real = replace_system::security_call;
+    for (const SecurityFailure& failure : failures) {
+        SCOPED_TRACE(failure.label);
+        write_file(target, "old");
+        current_security_error = failure.error;
+        replace_system::security_call = failing_security;
+        bool committed = false;
+        std::string error;
+        {
+            ReplacementFile file(target.c_str());
+            if (std::FILE* stream = file.create()) {
+                std::fputs("new", stream);
+                committed = file.commit();
+            }
+            error = file.error();
+        }
+        replace_system::security_call = real;
+        EXPECT_EQ(committed, failure.saved) << error;
+        EXPECT_EQ(read_file(target), failure.saved ? "new" : "old");
+        if (failure.error == ERROR_ACCESS_DENIED) {
+            EXPECT_EQ(error, error_text(EACCES));
+        } else if (!failure.saved) {
+            EXPECT_NE(error, "") << "the system's words";
+        }
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    }
+}
+
 // Paths a little shorter than 260 characters, whose temporary file's path is
 // longer than that, and longer ones.
 TEST_F(ReplacementFileTest, PathsAroundTheOldLimitAreWritten) {
