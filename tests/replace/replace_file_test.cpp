@@ -339,10 +339,56 @@ TEST_F(ReplacementFileTest, AFileHeldForAMomentByAnotherProgramIsWaitedFor) {
     }
 }
 
+// How a child with a console of its own ended: its exit status, or still
+// running at the deadline (then it is ended, so that a hang fails the test
+// instead of ctest's timeout).
+struct ConsoleChildEnd {
+    bool in_time = false;
+    DWORD status = 0;
+};
+
+// Runs this program's disabled test `name` in a process with a console of
+// its own (Ctrl-C sent there reaches it alone), with `output` in
+// QUORVEL_CHILD_OUTPUT. A child that finds no console ends with 77.
+ConsoleChildEnd run_with_a_console_of_its_own(const wchar_t* name, const std::string& output) {
+    ConsoleChildEnd end;
+    wchar_t program[MAX_PATH];
+    if (GetModuleFileNameW(nullptr, program, MAX_PATH) == 0 ||
+        SetEnvironmentVariableA("QUORVEL_CHILD_OUTPUT", output.c_str()) == 0) {
+        ADD_FAILURE() << "Windows error " << GetLastError();
+        return end;
+    }
+    std::wstring command = L"\"" + std::wstring(program) +
+                           L"\" --gtest_also_run_disabled_tests "
+                           L"--gtest_filter=ReplacementFileTest." +
+                           name;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, FALSE,
+                                        CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableA("QUORVEL_CHILD_OUTPUT", nullptr);
+    if (started == 0) {
+        ADD_FAILURE() << "CreateProcessW: Windows error " << GetLastError();
+        return end;
+    }
+    end.in_time = WaitForSingleObject(child.hProcess, 30000) == WAIT_OBJECT_0;
+    if (!end.in_time) {
+        TerminateProcess(child.hProcess, 1);
+        WaitForSingleObject(child.hProcess, INFINITE);
+    }
+    GetExitCodeProcess(child.hProcess, &end.status);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return end;
+}
+
+constexpr DWORD no_console = 77;
+
 // Run by the test below in a process of its own, with a console of its own:
 // a save that Ctrl-C interrupts half way through the writing.
 TEST_F(ReplacementFileTest, DISABLED_ChildInterruptedByCtrlC) {
-    const char* output = std::getenv("QUORVEL_INTERRUPTED_SAVE");
+    const char* output = std::getenv("QUORVEL_CHILD_OUTPUT");
     ASSERT_NE(output, nullptr);
     ReplacementFile file(output);
     std::FILE* stream = file.create();
@@ -350,7 +396,7 @@ TEST_F(ReplacementFileTest, DISABLED_ChildInterruptedByCtrlC) {
     std::fputs("half", stream);
     (void)std::fflush(stream);
     if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) == 0) {
-        std::exit(77);  // no console here
+        std::exit(no_console);
     }
     Sleep(20000);
     std::exit(3);  // the event did not end the process
@@ -360,33 +406,77 @@ TEST_F(ReplacementFileTest, DISABLED_ChildInterruptedByCtrlC) {
 // the status Windows gives an interrupted program, never 0.
 TEST_F(ReplacementFileTest, CtrlCDuringTheSaveRemovesTheTemporaryFileAndEndsAsInterrupted) {
     write_file(target, "old");
-    wchar_t program[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0U);
-    std::wstring command = L"\"" + std::wstring(program) +
-                           L"\" --gtest_also_run_disabled_tests "
-                           L"--gtest_filter=ReplacementFileTest.DISABLED_ChildInterruptedByCtrlC";
-    ASSERT_NE(SetEnvironmentVariableA("QUORVEL_INTERRUPTED_SAVE", target.c_str()), 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    ASSERT_NE(CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                             nullptr, nullptr, &startup, &child),
-              0);
-    const DWORD waited = WaitForSingleObject(child.hProcess, 30000);
-    if (waited != WAIT_OBJECT_0) {
-        TerminateProcess(child.hProcess, 1);
-    }
-    DWORD status = 0;
-    GetExitCodeProcess(child.hProcess, &status);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
-    SetEnvironmentVariableA("QUORVEL_INTERRUPTED_SAVE", nullptr);
-    if (status == 77) {
+    const ConsoleChildEnd end =
+        run_with_a_console_of_its_own(L"DISABLED_ChildInterruptedByCtrlC", target);
+    if (end.status == no_console) {
         GTEST_SKIP() << "no console to send Ctrl-C in";
     }
-    EXPECT_EQ(waited, WAIT_OBJECT_0);
-    EXPECT_EQ(status, 0xC000013AU);
+    EXPECT_TRUE(end.in_time);
+    EXPECT_EQ(end.status, 0xC000013AU);
     EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
+// Set by the handler of the program's own in the child below.
+HANDLE ctrl_c_reached = nullptr;
+
+BOOL WINAPI note_ctrl_c(DWORD event) {
+    if (event != CTRL_C_EVENT) {
+        return FALSE;
+    }
+    SetEvent(ctrl_c_reached);
+    return TRUE;
+}
+
+// Run by the test below in a process of its own, with a console of its own:
+// the program installs a handler of its own, then Ctrl-C follows a save
+// that was committed and one that was given up.
+TEST_F(ReplacementFileTest, DISABLED_ChildCtrlCAfterASave) {
+    const char* output = std::getenv("QUORVEL_CHILD_OUTPUT");
+    ASSERT_NE(output, nullptr);
+    ctrl_c_reached = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(ctrl_c_reached, nullptr);
+    EXPECT_NE(SetConsoleCtrlHandler(note_ctrl_c, TRUE), 0);
+    bool sent = true;
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "after a committed save" : "after a save given up");
+        {
+            ReplacementFile file(output);
+            std::FILE* stream = file.create();
+            EXPECT_NE(stream, nullptr) << file.error();
+            if (stream != nullptr) {
+                std::fputs(commit ? "new" : "given up", stream);
+                if (commit) {
+                    EXPECT_TRUE(file.commit()) << file.error();
+                }
+            }
+        }
+        sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+        if (!sent) {
+            break;
+        }
+        EXPECT_EQ(WaitForSingleObject(ctrl_c_reached, 20000), WAIT_OBJECT_0);
+    }
+    SetConsoleCtrlHandler(note_ctrl_c, FALSE);
+    CloseHandle(ctrl_c_reached);
+    if (!sent) {
+        std::exit(no_console);
+    }
+}
+
+// Once a save is over, committed or given up, its handler is gone: Ctrl-C
+// reaches the handler that the program installed before it (the one added
+// last is called first), and the process goes on.
+TEST_F(ReplacementFileTest, CtrlCAfterASaveReachesTheProgramsOwnHandler) {
+    write_file(target, "old");
+    const ConsoleChildEnd end =
+        run_with_a_console_of_its_own(L"DISABLED_ChildCtrlCAfterASave", target);
+    if (end.status == no_console) {
+        GTEST_SKIP() << "no console to send Ctrl-C in";
+    }
+    EXPECT_TRUE(end.in_time);
+    EXPECT_EQ(end.status, 0U) << "0xC000013A: the save's handler ended the process";
+    EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
