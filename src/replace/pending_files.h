@@ -34,8 +34,9 @@ constexpr std::size_t longest = 255;
 
 // Held while a temporary file is made, renamed or removed, so that the table
 // tells the truth whenever the process is ended: the signals are blocked
-// (POSIX), the table's lock is taken (Windows). An end that comes meanwhile
-// takes effect once the hold ends.
+// (POSIX); the console's handler is installed and the table's lock taken,
+// and at the end, where the table is empty, the handler is removed again
+// (Windows). An end that comes meanwhile takes effect once the hold ends.
 class Hold {
 public:
     Hold();
@@ -50,14 +51,15 @@ private:
 };
 
 // With a Hold: enters the file that `location` names, the first entry
-// installing the handling (only for a signal whose action is still the
-// default: never for one ignored, or one that the program handles itself).
+// installing the handling on POSIX systems (only for a signal whose action
+// is still the default: never for one ignored, or one that the program
+// handles itself).
 // @return false, with nothing entered, where the table is full or the name
 // too long for it: such a file must not be made.
 bool add(const Location& location);
 
 // With a Hold: takes the file out of the table, the last one giving the
-// process its handling of before back.
+// process its handling of before back (on Windows at the end of the Hold).
 void remove(const Location& location);
 
 }  // namespace pending_files

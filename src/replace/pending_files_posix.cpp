@@ -30,12 +30,31 @@ struct Entry {
 };
 
 Entry entries[8];
-struct sigaction previous_actions[signal_count];
-bool handled[signal_count];
+bool handled[signal_count];  // taken over: its action was the default
 int entered = 0;
 
-// Removes every pending temporary file, gives the signal back to its action
-// of before and raises it again: once this returns, the process ends as the
+// The ending signals as a set: blocked during a Hold and while the handler
+// runs.
+sigset_t ending_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : ending_signals) {
+        sigaddset(&set, signal_number);
+    }
+    return set;
+}
+
+// Gives `signal_number` back the default action, which it had when it was
+// taken over. Safe in a signal handler.
+void restore_default(int signal_number) {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    (void)sigaction(signal_number, &default_action, nullptr);
+}
+
+// Removes every pending temporary file, gives the signal back its default
+// action and raises it again: once this returns, the process ends as the
 // signal would have ended it without us. Only calls that are safe in a
 // signal handler.
 void remove_all_and_end(int signal_number) {
@@ -45,11 +64,7 @@ void remove_all_and_end(int signal_number) {
             entry.in_use = 0;
         }
     }
-    for (std::size_t at = 0; at < signal_count; ++at) {
-        if (ending_signals[at] == signal_number) {
-            (void)sigaction(signal_number, &previous_actions[at], nullptr);
-        }
-    }
+    restore_default(signal_number);
     (void)raise(signal_number);
 }
 
@@ -65,11 +80,8 @@ void install() {
         if (handled[at]) {
             struct sigaction cleanup {};
             cleanup.sa_handler = remove_all_and_end;
-            sigemptyset(&cleanup.sa_mask);
-            for (int signal_number : ending_signals) {
-                sigaddset(&cleanup.sa_mask, signal_number);
-            }
-            (void)sigaction(ending_signals[at], &cleanup, &previous_actions[at]);
+            cleanup.sa_mask = ending_set();
+            (void)sigaction(ending_signals[at], &cleanup, nullptr);
         }
     }
 }
@@ -77,7 +89,7 @@ void install() {
 void uninstall() {
     for (std::size_t at = 0; at < signal_count; ++at) {
         if (handled[at]) {
-            (void)sigaction(ending_signals[at], &previous_actions[at], nullptr);
+            restore_default(ending_signals[at]);
         }
     }
 }
@@ -85,11 +97,7 @@ void uninstall() {
 }  // namespace
 
 Hold::Hold() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : ending_signals) {
-        sigaddset(&held, signal_number);
-    }
+    const sigset_t held = ending_set();
     (void)sigprocmask(SIG_BLOCK, &held, &saved_);
 }
 

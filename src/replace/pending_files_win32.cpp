@@ -29,13 +29,23 @@ constexpr UINT interrupted_status = 0xC000013AU;  // STATUS_CONTROL_C_EXIT
 SRWLOCK table_lock = SRWLOCK_INIT;
 std::wstring entries[8];
 int entered = 0;
-bool handler_installed = false;
+
+// Taken by a Hold around the table's lock, never by the handler: the
+// handler is installed and removed under this one, with the table's lock
+// let go. Wine calls the handlers holding a lock that SetConsoleCtrlHandler
+// takes too, and the handler waits for the table's lock: a removal with that
+// lock held would wait for a handler that waits for it.
+SRWLOCK handling_lock = SRWLOCK_INIT;
+bool installed = false;
 
 // Runs on a thread of its own while the program goes on: the files are
 // removed with the lock held, so that no save is between two steps, and the
 // process ends at once, as Windows ends an interrupted program, so that the
 // program's own end (status 0 after a save) cannot come first. The lock is
-// never let go: nothing of the save may go on.
+// never let go: nothing of the save may go on. An event in the moment
+// between the end of a Hold and the handler's removal ends the process too,
+// with nothing to remove: passed on, it could end the process while the
+// next save makes its file.
 BOOL WINAPI remove_all_and_end(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
         event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
@@ -54,9 +64,24 @@ BOOL WINAPI remove_all_and_end(DWORD event) {
 
 }  // namespace
 
-Hold::Hold() { AcquireSRWLockExclusive(&table_lock); }
+Hold::Hold() {
+    AcquireSRWLockExclusive(&handling_lock);
+    // Before any file is made: an event that comes meanwhile reaches the
+    // handler, which waits for the table's lock.
+    if (!installed) {
+        installed = SetConsoleCtrlHandler(remove_all_and_end, TRUE) != 0;
+    }
+    AcquireSRWLockExclusive(&table_lock);
+}
 
-Hold::~Hold() { ReleaseSRWLockExclusive(&table_lock); }
+Hold::~Hold() {
+    const bool none_pending = entered == 0;
+    ReleaseSRWLockExclusive(&table_lock);
+    if (none_pending && installed) {
+        installed = SetConsoleCtrlHandler(remove_all_and_end, FALSE) == 0;
+    }
+    ReleaseSRWLockExclusive(&handling_lock);
+}
 
 bool add(const Location& location) {
     std::wstring* free = std::find_if(std::begin(entries), std::end(entries),
@@ -64,9 +89,7 @@ bool add(const Location& location) {
     if (free == std::end(entries) || std::wcslen(location.path) > longest) {
         return false;
     }
-    if (entered++ == 0 && !handler_installed) {
-        handler_installed = SetConsoleCtrlHandler(remove_all_and_end, TRUE) != 0;
-    }
+    ++entered;
     *free = location.path;
     return true;
 }

@@ -3,7 +3,6 @@
 #include "replace_file.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -20,6 +19,7 @@ std::string error_text(int error) { return std::strerror(error); }
 namespace {
 
 const char* const changed_during_the_save = "another program changed the file during the save";
+const char* const created_already = "the new content was made already";
 
 // Ends the writing of `stream`: checks its error flag, flushes it, syncs it
 // to the disk where `sync` says so, and closes it; `stream` is null after.
@@ -62,7 +62,8 @@ struct ReplacementFile::State {
     // The temporary file's name in the target's folder, while it exists.
     sys::NativeString temporary;
     std::FILE* stream = nullptr;
-    int writable = -1;  // may_write(), once asked: 0 or 1
+    int writable = -1;          // may_write(), once asked: 0 or 1
+    bool stream_given = false;  // by create()
 
     ~State() {
         if (stream != nullptr) {
@@ -169,18 +170,25 @@ bool ReplacementFile::may_write() {
 
 std::FILE* ReplacementFile::create() {
     State& state = *state_;
-    if (state.stream != nullptr || !may_write()) {
+    // A second temporary file would take the first one's place in the
+    // state, and the first would stay behind; and after a commit the target
+    // is the file that the commit replaced.
+    if (state.stream_given) {
+        state.error = created_already;
+        return nullptr;
+    }
+    if (!may_write()) {
         return nullptr;
     }
     if (state.kind == Kind::device) {
         state.stream = sys::open_device(*state.target, state.error);
+        state.stream_given = state.stream != nullptr;
         return state.stream;
     }
     // The old file's name, cut short where the folder takes no longer name.
     const sys::NativeString& name = sys::target_name(*state.target);
     const std::size_t longest = sys::longest_name(*state.target);
-    std::random_device entropy;
-    std::mt19937_64 random((std::uint64_t{entropy()} << 32U) ^ entropy());
+    std::mt19937_64 random = seeded_name_generator();
     for (int attempt = 0; attempt < 100; ++attempt) {
         sys::OwnedHandle file;
         switch (state.make_temporary(temporary_name(name, longest, random()), file)) {
@@ -198,6 +206,7 @@ std::FILE* ReplacementFile::create() {
             file.reset();
             state.remove_temporary();
         }
+        state.stream_given = state.stream != nullptr;
         return state.stream;
     }
     state.error = error_text(EEXIST);

@@ -31,11 +31,14 @@ std::string error_text(int error);
 // finds the folder of the file it reached and the file's name there, and
 // holds a lock that other runs wait for: on the file, or on the folder where
 // there is no file yet. Whoever waits calls `before_waiting` once first.
-// Everything after that goes through these descriptors, never by the path
-// again: the existing content is read from the opened file, and the new
-// content is written to a temporary file in the same folder, which commit()
-// puts in the file's place once it is complete and on the disk, and only
-// where the name there still is the file that was opened. On every other
+// The existing content is read from the opened file, and the new content is
+// written to a temporary file in the same folder, which commit() puts in the
+// file's place once it is complete and on the disk, and only where the name
+// there still is the file that was opened. On POSIX systems all of that goes
+// through the file's descriptor and its folder's, never by the path again;
+// the Win32 calls take whole paths, so on Windows the temporary file, that
+// check and the rename go by the whole path that the open reached, looked
+// up again each time. On every other
 // path, an exception included, and where a signal that ends the process
 // (Ctrl-C and the console's events on Windows) comes, the temporary file is
 // removed and the old file stays as it was.
@@ -47,8 +50,8 @@ std::string error_text(int error);
 // them, never more open on the way than the old file; a new file gets what
 // any program's new file gets there. Other hard links to the old file keep
 // the old content. A device or a pipe cannot be replaced and holds nothing to
-// lose: it is written directly, as any program writes it (a pipe waits for
-// its reader), and never read.
+// lose: it is written directly, as any program writes it (opened again by
+// its path; a pipe waits for its reader), and never read.
 class ReplacementFile {
 public:
     // What the path names.
@@ -80,14 +83,18 @@ public:
 
     // Makes the temporary file (or opens the device) and returns where the
     // new content goes, opened in text mode so that line ends are the
-    // platform's.
-    // @return null, with error() set, when no such file could be made.
+    // platform's. One stream a ReplacementFile: once one was given, committed
+    // or not, every later call returns null.
+    // @return null, with error() set, when no such file could be made or one
+    // was given already.
     [[nodiscard]] std::FILE* create();
 
     // Flushes the content, syncs it to the disk, closes it and, where the
     // name still names the file that was opened (or still nothing, for a new
-    // file), renames it over the old file; then syncs the folder, so that the
-    // rename too survives a power loss. A folder that refuses to be synced
+    // file), renames it over the old file; then syncs the folder where the
+    // system can, so that the rename too survives a power loss (on Windows a
+    // new file's move is written through, and a replacement reaches the disk
+    // when the system writes it back). A folder that refuses to be synced
     // does not undo the save: the new file is in place.
     // @return true when the new content is in place; false, with the old file
     // as it was and error() set, when a write, the flush, the sync, the

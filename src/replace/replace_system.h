@@ -131,7 +131,7 @@ enum class Created { made, name_taken, failed };
 
 // Creates the file `name` in the target's folder, never opening one that
 // exists, open to this user alone or (Windows) already with the old file's
-// access.
+// access: failed where that access cannot be read.
 Created create_exclusively(Target& target, ReplacementFile::Kind kind, const NativeString& name,
                            OwnedHandle& file, std::string& error);
 
@@ -168,6 +168,14 @@ void remove_temporary(Target& target, const NativeString& name);
 using ReplaceCall = bool (*)(const wchar_t* replaced, const wchar_t* replacement,
                              const wchar_t* backup);
 extern ReplaceCall replace_call;
+
+// The call that reads the old file's access control list: GetSecurityInfo
+// of the file open as `file` (a HANDLE) for its DACL, which returns
+// ERROR_SUCCESS or the error and sets `descriptor` to a security descriptor
+// that LocalFree frees. A test puts in its place one that fails as the
+// system can.
+using SecurityCall = unsigned long (*)(void* file, void** descriptor);
+extern SecurityCall security_call;
 #endif
 
 }  // namespace replace_system

@@ -96,10 +96,12 @@ bool read_link(int folder, const std::string& name, std::string& target) {
     return true;
 }
 
-// Whether the system follows `link`, a symbolic link in `folder`, for this
-// user where it protects links (fs.protected_symlinks): in a folder that
-// everyone may write and that has the sticky bit, only a link of this user's
-// or of the folder's owner.
+// Whether `link`, a symbolic link in `folder`, may be followed for this user
+// by the rule of Linux's protection of links (fs.protected_symlinks): in a
+// folder that everyone may write and that has the sticky bit, only a link of
+// this user's or of the folder's owner. The rule holds whether the
+// protection is on or not (the sysctl is not read): with it off, a link that
+// open() has just followed is refused too, the safe way round.
 bool may_follow(int folder, const struct stat& link) {
     struct stat status {};
     if (fstat(folder, &status) != 0) {
@@ -126,7 +128,10 @@ bool find_folder_and_name(const std::string& path, OwnedHandle& folder, std::str
         struct stat link {};
         if (fstatat(folder.get(), where.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISLNK(link.st_mode)) {
-            // Not there, or the end of the chain.
+            // The end of the chain: not a link, or any error of fstatat,
+            // ENOENT (a file not yet made) among them. The name is looked
+            // at again (still_names_what_was_opened), which takes any error
+            // but that one for a change.
             name = where.name;
             return true;
         }
@@ -139,7 +144,11 @@ bool find_folder_and_name(const std::string& path, OwnedHandle& folder, std::str
             return false;
         }
         where = split_path(target);
-        folder.reset(open_folder(folder.get(), where.folder));
+        // The close of the folder before may change errno.
+        const int next = open_folder(folder.get(), where.folder);
+        const int open_error = errno;
+        folder.reset(next);
+        errno = open_error;
     }
     if (folder.valid()) {
         errno = ELOOP;

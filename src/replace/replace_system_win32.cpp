@@ -20,7 +20,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <numeric>
-#include <random>
 #include <string>
 
 #include "replace_system.h"
@@ -32,10 +31,6 @@ namespace {
 
 // The longest path that the plain form takes, the terminating zero left out.
 constexpr std::size_t longest_plain_path = MAX_PATH - 1;
-
-// How much longer than the file's path the temporary file's is: a dot,
-// sixteen hex digits and ".tmp".
-constexpr std::size_t temporary_suffix = 21;
 
 // The longest name of a file, in UTF-16 units.
 constexpr std::size_t longest_name_units = 255;
@@ -142,14 +137,6 @@ bool retried(Step step, DWORD& error) {
     }
 }
 
-std::uint64_t next_random() {
-    static std::mt19937_64 random = [] {
-        std::random_device entropy;
-        return std::mt19937_64((std::uint64_t{entropy()} << 32U) ^ entropy());
-    }();
-    return random();
-}
-
 }  // namespace
 
 fs::path native_path(const char* path) {
@@ -158,7 +145,7 @@ fs::path native_path(const char* path) {
     // The long form wherever the temporary file's path beside it would not
     // fit the plain form: counted on the whole path, as the system makes a
     // relative one whole.
-    if (!wide.empty() && full_path(wide).size() + temporary_suffix > longest_plain_path) {
+    if (!wide.empty() && full_path(wide).size() + temporary_suffix_length > longest_plain_path) {
         wide = long_form(wide);
     }
     return fs::path(wide);
@@ -227,6 +214,11 @@ void TargetDeleter::operator()(Target* target) const { delete target; }
 ReplaceCall replace_call = [](const wchar_t* replaced, const wchar_t* replacement,
                               const wchar_t* backup) {
     return ReplaceFileW(replaced, replacement, backup, 0, nullptr, nullptr) != 0;
+};
+
+SecurityCall security_call = [](void* file, void** descriptor) -> unsigned long {
+    return GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                           nullptr, nullptr, descriptor);
 };
 
 namespace {
@@ -354,22 +346,37 @@ struct OldSecurity {
     OldSecurity& operator=(const OldSecurity&) = delete;
     ~OldSecurity() { LocalFree(descriptor); }
 
-    // @return the attributes to create the file with, or null where the old
-    // list cannot be read (the file then gets its folder's, as any new file).
-    SECURITY_ATTRIBUTES* of(HANDLE handle) {
+    // Sets `made` to the attributes to create the file with, or to null
+    // where the file system keeps no lists: there is nothing to give away
+    // then, and the file gets its folder's, as any new file there.
+    // @return ERROR_SUCCESS, or the error that kept the list from being read:
+    // a file made without it could be open to more than the old one.
+    DWORD of(HANDLE handle, SECURITY_ATTRIBUTES*& made) {
+        made = nullptr;
+        const DWORD read_error = security_call(handle, &descriptor);
+        if (read_error == ERROR_NOT_SUPPORTED || read_error == ERROR_INVALID_FUNCTION) {
+            return ERROR_SUCCESS;
+        }
+        if (read_error != ERROR_SUCCESS) {
+            return read_error;
+        }
+        // A descriptor without a list lets everyone in, as a null list does.
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
         PACL list = nullptr;
-        if (GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                            &list, nullptr, &descriptor) != ERROR_SUCCESS ||
+        if (GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) == 0 ||
             InitializeSecurityDescriptor(&protected_copy, SECURITY_DESCRIPTOR_REVISION) == 0 ||
-            SetSecurityDescriptorDacl(&protected_copy, TRUE, list, FALSE) == 0 ||
+            SetSecurityDescriptorDacl(&protected_copy, TRUE, present != 0 ? list : nullptr,
+                                      FALSE) == 0 ||
             SetSecurityDescriptorControl(&protected_copy, SE_DACL_PROTECTED, SE_DACL_PROTECTED) ==
                 0) {
-            return nullptr;
+            return GetLastError();
         }
         attributes.nLength = sizeof attributes;
         attributes.lpSecurityDescriptor = &protected_copy;
         attributes.bInheritHandle = FALSE;
-        return &attributes;
+        made = &attributes;
+        return ERROR_SUCCESS;
     }
 };
 
@@ -534,8 +541,14 @@ pending_files::Location pending_location(const Target& target, const std::wstrin
 Created create_exclusively(Target& target, Kind kind, const std::wstring& name, OwnedHandle& file,
                            std::string& error) {
     OldSecurity security;
-    SECURITY_ATTRIBUTES* attributes =
-        kind == Kind::existing_file ? security.of(target.file.get()) : nullptr;
+    SECURITY_ATTRIBUTES* attributes = nullptr;
+    if (kind == Kind::existing_file) {
+        const DWORD security_error = security.of(target.file.get(), attributes);
+        if (security_error != ERROR_SUCCESS) {
+            error = windows_error_text(security_error);
+            return Created::failed;
+        }
+    }
     // Shared for reading (a virus scanner) and deletion (the console's
     // handler), created anew.
     file.reset(CreateFileW(in_folder(target, name).c_str(), GENERIC_WRITE | DELETE,
@@ -586,8 +599,8 @@ bool replace(Target& target, Kind kind, const std::wstring& name, std::string& e
         if (kept != 0) {
             SetFileAttributesW(temporary.c_str(), kept);
         }
-        const std::wstring backup =
-            in_folder(target, temporary_name(target.name, longest_name_units, next_random()));
+        const std::wstring backup = in_folder(
+            target, temporary_name(target.name, longest_name_units, seeded_name_generator()()));
         // Held open, the file could not be moved to the backup name.
         target.file.reset();
         replaced = retried(
@@ -608,7 +621,9 @@ bool replace(Target& target, Kind kind, const std::wstring& name, std::string& e
 }
 
 void sync_folder(Target& /*target*/) {
-    // MOVEFILE_WRITE_THROUGH and ReplaceFileW put the rename on the disk.
+    // Windows documents no call that syncs a folder. A new file's move is
+    // written through (MOVEFILE_WRITE_THROUGH); ReplaceFileW has no such
+    // option, and its rename reaches the disk when the system writes it back.
 }
 
 void remove_temporary(Target& target, const std::wstring& name) {

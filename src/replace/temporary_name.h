@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 
 namespace temporary_name_detail {
@@ -17,16 +18,26 @@ inline bool continues_a_character(wchar_t unit) { return unit >= 0xDC00 && unit 
 
 }  // namespace temporary_name_detail
 
+// How many units longer than the name a temporary name is: a dot, sixteen
+// hex digits and ".tmp".
+constexpr std::size_t temporary_suffix_length = 21;
+
+// A generator of the random part of temporary names, seeded anew from the
+// system's entropy, so that two runs are unlikely to pick one name.
+inline std::mt19937_64 seeded_name_generator() {
+    std::random_device entropy;
+    return std::mt19937_64((std::uint64_t{entropy()} << 32U) ^ entropy());
+}
+
 // `name`, a dot, the sixteen hex digits of `random` and ".tmp": where that
 // would be longer than `longest` units (the file system's limit on a name),
 // `name` is cut short first, between two characters.
 template <typename Char>
 std::basic_string<Char> temporary_name(const std::basic_string<Char>& name, std::size_t longest,
                                        std::uint64_t random) {
-    constexpr std::size_t suffix_length = 21;  // ".", 16 digits, ".tmp"
     std::size_t kept = name.size();
-    if (kept + suffix_length > longest) {
-        kept = longest > suffix_length ? longest - suffix_length : 0;
+    if (kept + temporary_suffix_length > longest) {
+        kept = longest > temporary_suffix_length ? longest - temporary_suffix_length : 0;
         while (kept > 0 && temporary_name_detail::continues_a_character(name[kept])) {
             --kept;
         }

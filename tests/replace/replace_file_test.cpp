@@ -157,6 +157,33 @@ TEST_F(ReplacementFileTest, ANewFileThatAnotherProgramMadeMeanwhileIsNotReplaced
     EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
+// Regression: create() after a failed commit made a second temporary file in
+// the first one's place, and the first stayed behind.
+TEST_F(ReplacementFileTest, CreateGivesOneStreamAndLeavesNoTemporaryFileAfterACommit) {
+    {
+        ReplacementFile file(target.c_str());
+        std::FILE* stream = file.create();
+        ASSERT_NE(stream, nullptr);
+        std::fputs("new", stream);
+        write_file(target, "made meanwhile");
+        ASSERT_FALSE(file.commit());
+        EXPECT_EQ(file.create(), nullptr);
+        EXPECT_EQ(file.error(), "the new content was made already");
+    }
+    EXPECT_EQ(read_file(target), "made meanwhile");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    {
+        ReplacementFile file(target.c_str());
+        std::FILE* stream = file.create();
+        ASSERT_NE(stream, nullptr);
+        std::fputs("committed", stream);
+        ASSERT_TRUE(file.commit());
+        EXPECT_EQ(file.create(), nullptr);
+    }
+    EXPECT_EQ(read_file(target), "committed");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
 // Runs that write one file take turns: the second waits, says so first,
 // and goes on only once the first is done.
 TEST_F(ReplacementFileTest, ASecondWriterWaitsUntilTheFirstIsDone) {
@@ -312,10 +339,56 @@ TEST_F(ReplacementFileTest, AFileHeldForAMomentByAnotherProgramIsWaitedFor) {
     }
 }
 
+// How a child with a console of its own ended: its exit status, or still
+// running at the deadline (then it is ended, so that a hang fails the test
+// instead of ctest's timeout).
+struct ConsoleChildEnd {
+    bool in_time = false;
+    DWORD status = 0;
+};
+
+// Runs this program's disabled test `name` in a process with a console of
+// its own (Ctrl-C sent there reaches it alone), with `output` in
+// QUORVEL_CHILD_OUTPUT. A child that finds no console ends with 77.
+ConsoleChildEnd run_with_a_console_of_its_own(const wchar_t* name, const std::string& output) {
+    ConsoleChildEnd end;
+    wchar_t program[MAX_PATH];
+    if (GetModuleFileNameW(nullptr, program, MAX_PATH) == 0 ||
+        SetEnvironmentVariableA("QUORVEL_CHILD_OUTPUT", output.c_str()) == 0) {
+        ADD_FAILURE() << "Windows error " << GetLastError();
+        return end;
+    }
+    std::wstring command = L"\"" + std::wstring(program) +
+                           L"\" --gtest_also_run_disabled_tests "
+                           L"--gtest_filter=ReplacementFileTest." +
+                           name;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, FALSE,
+                                        CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableA("QUORVEL_CHILD_OUTPUT", nullptr);
+    if (started == 0) {
+        ADD_FAILURE() << "CreateProcessW: Windows error " << GetLastError();
+        return end;
+    }
+    end.in_time = WaitForSingleObject(child.hProcess, 30000) == WAIT_OBJECT_0;
+    if (!end.in_time) {
+        TerminateProcess(child.hProcess, 1);
+        WaitForSingleObject(child.hProcess, INFINITE);
+    }
+    GetExitCodeProcess(child.hProcess, &end.status);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return end;
+}
+
+constexpr DWORD no_console = 77;
+
 // Run by the test below in a process of its own, with a console of its own:
 // a save that Ctrl-C interrupts half way through the writing.
 TEST_F(ReplacementFileTest, DISABLED_ChildInterruptedByCtrlC) {
-    const char* output = std::getenv("QUORVEL_INTERRUPTED_SAVE");
+    const char* output = std::getenv("QUORVEL_CHILD_OUTPUT");
     ASSERT_NE(output, nullptr);
     ReplacementFile file(output);
     std::FILE* stream = file.create();
@@ -323,7 +396,7 @@ TEST_F(ReplacementFileTest, DISABLED_ChildInterruptedByCtrlC) {
     std::fputs("half", stream);
     (void)std::fflush(stream);
     if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) == 0) {
-        std::exit(77);  // no console here
+        std::exit(no_console);
     }
     Sleep(20000);
     std::exit(3);  // the event did not end the process
@@ -333,33 +406,77 @@ TEST_F(ReplacementFileTest, DISABLED_ChildInterruptedByCtrlC) {
 // the status Windows gives an interrupted program, never 0.
 TEST_F(ReplacementFileTest, CtrlCDuringTheSaveRemovesTheTemporaryFileAndEndsAsInterrupted) {
     write_file(target, "old");
-    wchar_t program[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0U);
-    std::wstring command = L"\"" + std::wstring(program) +
-                           L"\" --gtest_also_run_disabled_tests "
-                           L"--gtest_filter=ReplacementFileTest.DISABLED_ChildInterruptedByCtrlC";
-    ASSERT_NE(SetEnvironmentVariableA("QUORVEL_INTERRUPTED_SAVE", target.c_str()), 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    ASSERT_NE(CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                             nullptr, nullptr, &startup, &child),
-              0);
-    const DWORD waited = WaitForSingleObject(child.hProcess, 30000);
-    if (waited != WAIT_OBJECT_0) {
-        TerminateProcess(child.hProcess, 1);
-    }
-    DWORD status = 0;
-    GetExitCodeProcess(child.hProcess, &status);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
-    SetEnvironmentVariableA("QUORVEL_INTERRUPTED_SAVE", nullptr);
-    if (status == 77) {
+    const ConsoleChildEnd end =
+        run_with_a_console_of_its_own(L"DISABLED_ChildInterruptedByCtrlC", target);
+    if (end.status == no_console) {
         GTEST_SKIP() << "no console to send Ctrl-C in";
     }
-    EXPECT_EQ(waited, WAIT_OBJECT_0);
-    EXPECT_EQ(status, 0xC000013AU);
+    EXPECT_TRUE(end.in_time);
+    EXPECT_EQ(end.status, 0xC000013AU);
     EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
+// Set by the handler of the program's own in the child below.
+HANDLE ctrl_c_reached = nullptr;
+
+BOOL WINAPI note_ctrl_c(DWORD event) {
+    if (event != CTRL_C_EVENT) {
+        return FALSE;
+    }
+    SetEvent(ctrl_c_reached);
+    return TRUE;
+}
+
+// Run by the test below in a process of its own, with a console of its own:
+// the program installs a handler of its own, then Ctrl-C follows a save
+// that was committed and one that was given up.
+TEST_F(ReplacementFileTest, DISABLED_ChildCtrlCAfterASave) {
+    const char* output = std::getenv("QUORVEL_CHILD_OUTPUT");
+    ASSERT_NE(output, nullptr);
+    ctrl_c_reached = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(ctrl_c_reached, nullptr);
+    EXPECT_NE(SetConsoleCtrlHandler(note_ctrl_c, TRUE), 0);
+    bool sent = true;
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "after a committed save" : "after a save given up");
+        {
+            ReplacementFile file(output);
+            std::FILE* stream = file.create();
+            EXPECT_NE(stream, nullptr) << file.error();
+            if (stream != nullptr) {
+                std::fputs(commit ? "new" : "given up", stream);
+                if (commit) {
+                    EXPECT_TRUE(file.commit()) << file.error();
+                }
+            }
+        }
+        sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+        if (!sent) {
+            break;
+        }
+        EXPECT_EQ(WaitForSingleObject(ctrl_c_reached, 20000), WAIT_OBJECT_0);
+    }
+    SetConsoleCtrlHandler(note_ctrl_c, FALSE);
+    CloseHandle(ctrl_c_reached);
+    if (!sent) {
+        std::exit(no_console);
+    }
+}
+
+// Once a save is over, committed or given up, its handler is gone: Ctrl-C
+// reaches the handler that the program installed before it (the one added
+// last is called first), and the process goes on.
+TEST_F(ReplacementFileTest, CtrlCAfterASaveReachesTheProgramsOwnHandler) {
+    write_file(target, "old");
+    const ConsoleChildEnd end =
+        run_with_a_console_of_its_own(L"DISABLED_ChildCtrlCAfterASave", target);
+    if (end.status == no_console) {
+        GTEST_SKIP() << "no console to send Ctrl-C in";
+    }
+    EXPECT_TRUE(end.in_time);
+    EXPECT_EQ(end.status, 0U) << "0xC000013A: the save's handler ended the process";
+    EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
@@ -411,6 +528,57 @@ TEST_F(ReplacementFileTest, AReplaceThatFailsHalfWayPutsTheOldFileBack) {
         }
         replace_system::replace_call = real;
         EXPECT_EQ(read_file(target), "old");
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    }
+}
+
+// GetSecurityInfo failing as the system can: where the old file's access
+// control list cannot be read, the file is not replaced, as a temporary file
+// made without that list could be open to more than the old one; where the
+// file system keeps no lists, there is nothing to keep, and it is saved to.
+struct SecurityFailure {
+    const char* label;
+    DWORD error;
+    bool saved;
+};
+DWORD current_security_error = ERROR_SUCCESS;
+
+unsigned long failing_security(void* /*file*/, void** descriptor) {
+    *descriptor = nullptr;
+    return current_security_error;
+}
+
+TEST_F(ReplacementFileTest, AnOldFileWhoseAccessListCannotBeReadIsNotReplaced) {
+    const SecurityFailure failures[] = {
+        {"the list may not be read", ERROR_ACCESS_DENIED, false},
+        {"no memory to read it", ERROR_NOT_ENOUGH_MEMORY, false},
+        {"a file system that keeps no lists", ERROR_NOT_SUPPORTED, true},
+        {"a file system without the call", ERROR_INVALID_FUNCTION, true},
+    };
+    const replace_system::SecurityCall real = replace_system::security_call;
+    for (const SecurityFailure& failure : failures) {
+        SCOPED_TRACE(failure.label);
+        write_file(target, "old");
+        current_security_error = failure.error;
+        replace_system::security_call = failing_security;
+        bool committed = false;
+        std::string error;
+        {
+            ReplacementFile file(target.c_str());
+            if (std::FILE* stream = file.create()) {
+                std::fputs("new", stream);
+                committed = file.commit();
+            }
+            error = file.error();
+        }
+        replace_system::security_call = real;
+        EXPECT_EQ(committed, failure.saved) << error;
+        EXPECT_EQ(read_file(target), failure.saved ? "new" : "old");
+        if (failure.error == ERROR_ACCESS_DENIED) {
+            EXPECT_EQ(error, error_text(EACCES));
+        } else if (!failure.saved) {
+            EXPECT_NE(error, "") << "the system's words";
+        }
         EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
     }
 }
@@ -745,6 +913,54 @@ TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFileAndEndsTh
         }
         EXPECT_EQ(listing(), std::set<std::string>{name});
     }
+}
+
+// During a save every ending signal is taken over; after it, committed or
+// not, each has its default action back.
+TEST_F(ReplacementFileTest, AfterASaveEverySignalHasItsDefaultActionBack) {
+    write_file(target, "old");
+    const pid_t child = start_child([&] {
+        const int ending[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+        auto with_default_action = [&] {
+            std::size_t count = 0;
+            for (int signal_number : ending) {
+                struct sigaction current {};
+                if (sigaction(signal_number, nullptr, &current) == 0 &&
+                    (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+                    ++count;
+                }
+            }
+            return count;
+        };
+        for (int signal_number : ending) {
+            (void)std::signal(signal_number, SIG_DFL);
+        }
+        for (bool commit : {true, false}) {
+            {
+                ReplacementFile file(target.c_str());
+                std::FILE* stream = file.create();
+                if (stream == nullptr) {
+                    return 3;
+                }
+                if (with_default_action() != 0) {
+                    return 4;
+                }
+                std::fputs(commit ? "new" : "abandoned", stream);
+                if (commit && !file.commit()) {
+                    return 5;
+                }
+            }
+            if (with_default_action() != std::size(ending)) {
+                return commit ? 6 : 7;
+            }
+        }
+        return 0;
+    });
+    const ChildEnd end = wait_for(child, std::chrono::seconds(20));
+    EXPECT_TRUE(end.exited_with(0)) << end.status;
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
 // Once the new file is in place, the file is whole whatever comes: a signal
