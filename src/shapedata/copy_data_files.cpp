@@ -64,9 +64,14 @@ std::vector<std::string> DiskView::names_in(const std::string& folder) const {
     return names;
 }
 
-bool DiskView::is_file(const std::string& path) const {
+std::optional<std::uintmax_t> DiskView::regular_file_size(const std::string& path) const {
+    const std::filesystem::path native = native_path(path.c_str());
     std::error_code error;
-    return std::filesystem::is_regular_file(native_path(path.c_str()), error);
+    if (!std::filesystem::is_regular_file(native, error)) {
+        return std::nullopt;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(native, error);
+    return error ? std::nullopt : std::optional<std::uintmax_t>(size);
 }
 
 bool DiskView::read(const std::string& path, std::string& content, std::string& reason) const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -211,13 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The check, over a table of files ------------------------------------------
 
-// Files by path; the folders are the parents of the files.
+// Files by path; the folders are the parents of the files. It notes each
+// folder listed and each file read.
 class TableView : public FileSystemView {
 public:
     using Files = std::map<std::string, std::string>;
     explicit TableView(Files files) : files_(std::move(files)) {}
 
     [[nodiscard]] std::vector<std::string> names_in(const std::string& folder) const override {
+        listed.push_back(folder);
         std::set<std::string> names;
         const std::string prefix = folder.empty() ? "" : folder + "/";
         for (const auto& [path, content] : files_) {
@@ -228,10 +232,14 @@ public:
         }
         return {names.begin(), names.end()};
     }
-    [[nodiscard]] bool is_file(const std::string& path) const override {
-        return files_.count(path) != 0;
+    [[nodiscard]] std::optional<std::uintmax_t> regular_file_size(
+        const std::string& path) const override {
+        const auto file = files_.find(path);
+        return file != files_.end() ? std::optional<std::uintmax_t>(file->second.size())
+                                    : std::nullopt;
     }
     bool read(const std::string& path, std::string& content, std::string& reason) const override {
+        reads.push_back(path);
         if (path == unreadable) {
             reason = path + ": refused";
             return false;
@@ -241,6 +249,8 @@ public:
     }
 
     std::string unreadable;
+    mutable std::vector<std::string> listed;
+    mutable std::vector<std::string> reads;
 
 private:
     std::map<std::string, std::string> files_;
@@ -259,6 +269,11 @@ TEST(FindInAnyCaseTest, FindsEachPartInAnyCaseAndTheExactOneFirst) {
 }
 
 using State = DataFileCopy::State;
+
+// The BodySlide folders of the two inputs, both in a layout.
+const std::string input_1 = "In1";
+const std::string input_2 = "In2";
+const std::string* const inputs[2] = {&input_1, &input_2};
 
 struct Copy {
     int outfit;
@@ -282,9 +297,6 @@ class CheckDataFilesTest : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(CheckDataFilesTest, ComparesWhatEachProjectFoundWithWhereBodySlideWillLook) {
     const CheckCase& test = GetParam();
     const TableView view(test.files);
-    const std::string input_1 = "In1";
-    const std::string input_2 = "In2";
-    const std::string* const inputs[2] = {&input_1, &input_2};
     DataFileCheck check;
     std::string reason;
     ASSERT_TRUE(check_data_files(test.needs, inputs, "Out", "Merged\\Sub", view, check, reason))
@@ -354,11 +366,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckDataFilesTest, LeavesOutAnInputOutsideALayout) {
     const TableView view(TableView::Files{{"In1/ShapeData/One/a.osd", "A"}});
-    const std::string input_2 = "In2";
-    const std::string* const inputs[2] = {nullptr, &input_2};
+    const std::string* const input_2_alone[2] = {nullptr, &input_2};
     DataFileCheck check;
     std::string reason;
-    ASSERT_TRUE(check_data_files({{0, "a.osd", {"One"}}}, inputs, "Out", "M", view, check, reason));
+    ASSERT_TRUE(
+        check_data_files({{0, "a.osd", {"One"}}}, input_2_alone, "Out", "M", view, check, reason));
     EXPECT_TRUE(check.copies.empty());
 }
 
@@ -366,13 +378,66 @@ TEST(CheckDataFilesTest, SaysWhichFileCannotBeRead) {
     TableView view(
         TableView::Files{{"In1/ShapeData/One/a.osd", "A"}, {"Out/ShapeData/M/a.osd", "B"}});
     view.unreadable = "Out/ShapeData/M/a.osd";
-    const std::string input_1 = "In1";
-    const std::string* const inputs[2] = {&input_1, nullptr};
+    const std::string* const input_1_alone[2] = {&input_1, nullptr};
     DataFileCheck check;
     std::string reason;
     EXPECT_FALSE(
-        check_data_files({{0, "a.osd", {"One"}}}, inputs, "Out", "M", view, check, reason));
+        check_data_files({{0, "a.osd", {"One"}}}, input_1_alone, "Out", "M", view, check, reason));
     EXPECT_EQ(reason, "Out/ShapeData/M/a.osd: refused");
+}
+
+TEST(CheckDataFilesTest, ListsEachFolderOnce) {
+    const TableView view(TableView::Files{{"In1/ShapeData/One/a.osd", "A"},
+                                          {"In1/ShapeData/One/b.osd", "B"},
+                                          {"In1/ShapeData/Two/c.osd", "C"},
+                                          {"In2/ShapeData/One/d.osd", "D"},
+                                          {"Out/ShapeData/M/a.osd", "A"}});
+    DataFileCheck check;
+    std::string reason;
+    ASSERT_TRUE(check_data_files({{0, "a.osd", {"One"}},
+                                  {0, "b.osd", {"Two", "One"}},
+                                  {0, "c.osd", {"One", "Two"}},
+                                  {1, "d.osd", {"One"}},
+                                  {1, "gone.osd", {"One"}}},
+                                 inputs, "Out", "M", view, check, reason))
+        << reason;
+    ASSERT_EQ(check.copies.size(), 4U);
+    std::vector<std::string> listed = view.listed;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"In1", "In1/ShapeData", "In1/ShapeData/One",
+                                                "In1/ShapeData/Two", "In2", "In2/ShapeData",
+                                                "In2/ShapeData/One", "Out", "Out/ShapeData",
+                                                "Out/ShapeData/M"}));
+}
+
+TEST(CheckDataFilesTest, ReadsBytesOnlyWhereTheSizesAgree) {
+    TableView view(TableView::Files{{"In1/ShapeData/One/same.osd", "same"},
+                                    {"In1/ShapeData/One/other.osd", "ab"},
+                                    {"In1/ShapeData/One/longer.osd", "short"},
+                                    {"In1/ShapeData/One/clash.osd", "one"},
+                                    {"In2/ShapeData/Two/clash.osd", "two!"},
+                                    {"Out/ShapeData/M/same.osd", "same"},
+                                    {"Out/ShapeData/M/other.osd", "cd"},
+                                    {"Out/ShapeData/M/longer.osd", "much longer"}});
+    // A read of a file of another size would fail the check.
+    view.unreadable = "Out/ShapeData/M/longer.osd";
+    DataFileCheck check;
+    std::string reason;
+    ASSERT_TRUE(check_data_files({{0, "same.osd", {"One"}},
+                                  {0, "other.osd", {"One"}},
+                                  {0, "longer.osd", {"One"}},
+                                  {0, "clash.osd", {"One"}},
+                                  {1, "clash.osd", {"Two"}}},
+                                 inputs, "Out", "M", view, check, reason))
+        << reason;
+    ASSERT_EQ(check.copies.size(), 3U);
+    EXPECT_EQ(check.copies[0].state, State::same_bytes);
+    EXPECT_EQ(check.copies[1].state, State::other_bytes);
+    EXPECT_EQ(check.copies[2].state, State::other_bytes);
+    EXPECT_EQ(check.clashes.size(), 1U);
+    EXPECT_EQ(view.reads, (std::vector<std::string>{
+                              "In1/ShapeData/One/same.osd", "Out/ShapeData/M/same.osd",
+                              "In1/ShapeData/One/other.osd", "Out/ShapeData/M/other.osd"}));
 }
 
 TEST(DataFileWarningsTest, OneLineForEachOutfitAndFolderAndEachClash) {
