@@ -50,7 +50,8 @@ public:
 
     [[nodiscard]] std::size_t count() const { return files_.size(); }
 
-    // ShapeData/<data_folder> of the output's layout, where the copies go.
+    // ShapeData/<data_folder> of the output's layout, where the copies go
+    // (DataFileCheck::target_folder).
     void set_target_folder(std::string folder) { target_folder_ = std::move(folder); }
     [[nodiscard]] const std::string& target_folder() const { return target_folder_; }
 

@@ -481,8 +481,8 @@ bool check_data_files(const std::vector<DataFileNeed>& needs,
                       const char* data_folder, const FileSystemView& view, DataFileCheck& check,
                       std::string& reason) {
     const std::string in_shape_data = joined(parts_of(std::string("ShapeData/") + data_folder));
-    check.target_folder = path_in(output_folder, in_shape_data);
     FolderNames names(view);
+    check.target_folder = names.place(output_folder, in_shape_data);
     CopiesSoFar so_far;
     for (const DataFileNeed& need : needs) {
         const std::string* input_folder = input_folders[need.outfit];

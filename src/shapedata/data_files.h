@@ -102,7 +102,9 @@ struct DataFileClash {
 };
 
 struct DataFileCheck {
-    std::string target_folder;  // ShapeData/<data_folder> of the output's layout
+    // ShapeData/<data_folder> of the output's layout, each part that is there
+    // in the case found, as the copies go there.
+    std::string target_folder;
     std::vector<DataFileCopy> copies;
     std::vector<DataFileClash> clashes;
 };

@@ -288,6 +288,8 @@ struct CheckCase {
     std::vector<DataFileNeed> needs;
     std::vector<Copy> copies;
     std::vector<std::string> clashes;  // "SOURCE_A SOURCE_B TARGET"
+    // Where the copies go, as the warnings and the report name it.
+    std::string target_folder = "Out/ShapeData/Merged/Sub";
 };
 
 void PrintTo(const CheckCase& value, std::ostream* out) { *out << value.label; }
@@ -301,7 +303,7 @@ TEST_P(CheckDataFilesTest, ComparesWhatEachProjectFoundWithWhereBodySlideWillLoo
     std::string reason;
     ASSERT_TRUE(check_data_files(test.needs, inputs, "Out", "Merged\\Sub", view, check, reason))
         << reason;
-    EXPECT_EQ(check.target_folder, "Out/ShapeData/Merged/Sub");
+    EXPECT_EQ(check.target_folder, test.target_folder);
     ASSERT_EQ(check.copies.size(), test.copies.size());
     for (std::size_t at = 0; at < test.copies.size(); ++at) {
         const DataFileCopy& copy = check.copies[at];
@@ -337,7 +339,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, "sub/a.osd", {"One"}}},
                   {{0, "In1/shapedata/ONE/Sub/A.OSD", "Out/SHAPEDATA/merged/Sub/sub/a.osd",
                     State::missing}},
-                  {}},
+                  {},
+                  "Out/SHAPEDATA/merged/Sub"},
+        CheckCase{
+            "the_merged_folder_in_the_case_it_has",
+            {{"In1/ShapeData/One/a.osd", "A"}, {"Out/shapedata/merged/sub/b.osd", "B"}},
+            {{0, "a.osd", {"One"}}},
+            {{0, "In1/ShapeData/One/a.osd", "Out/shapedata/merged/sub/a.osd", State::missing}},
+            {},
+            "Out/shapedata/merged/sub"},
         CheckCase{"the_first_folder_that_holds_the_file",
                   {{"In2/ShapeData/Y/a.osd", "Y"}, {"In2/ShapeData/Z/a.osd", "Z"}},
                   {{1, "a.osd", {"X", "Y", "Z"}}},
