@@ -97,10 +97,13 @@ std::string set_folder_of(const XMLElement& set) {
     return text != nullptr ? joined(parts_of(text)) : std::string();
 }
 
-// One Shape entry over what the earlier ones of its name set.
+// One Shape entry over what the earlier ones of its name set. An entry
+// without a text is no shape; nor is one whose text a reference to the
+// character 0 (&#0;) made empty, which the merge writes without a text, as
+// the warnings read it.
 void read_shape_entry(Shapes& shapes, const XMLElement& entry, const std::string& set_folder) {
     const char* name = entry.GetText();
-    if (name == nullptr) {
+    if (name == nullptr || *name == '\0') {
         return;
     }
     ShapeFolders& shape = shapes[name];

@@ -156,6 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
                   other_outfit,
                   {{0, "a.osd", {"One"}}}},
+        MovedCase{"a_shape_whose_text_a_reference_to_nul_made_empty_is_none",
+                  "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">&#0;</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
+                  other_outfit,
+                  {{0, "a.osd", {"One"}}}},
         MovedCase{"entry_without_a_text_keeps_the_file_before_it",
                   "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
                   "<Slider name=\"L\"><Data target=\"T\" local=\"true\"/></Slider>"
