@@ -379,15 +379,52 @@ INSTANTIATE_TEST_SUITE_P(
                   {}}),
     label_of);
 
-TEST(CheckDataFilesTest, LeavesOutAnInputOutsideALayout) {
-    const TableView view(TableView::Files{{"In1/ShapeData/One/a.osd", "A"}});
-    const std::string* const input_2_alone[2] = {nullptr, &input_2};
+struct OutsideCase {
+    const char* label;
+    int outside;  // the outfit whose input is outside a layout
+    Copy copy;    // the other outfit's
+};
+
+void PrintTo(const OutsideCase& value, std::ostream* out) { *out << value.label; }
+
+class InputOutsideALayoutTest : public ::testing::TestWithParam<OutsideCase> {};
+
+// Each file stands in both inputs and in the working folder, so that an input
+// outside a layout taken for any of them finds it.
+TEST_P(InputOutsideALayoutTest, IsLeftOutAndTheOtherChecked) {
+    const OutsideCase& test = GetParam();
+    TableView::Files files;
+    for (const char* folder : {"In1/", "In2/", ""}) {
+        for (const char* file : {"a.osd", "b.osd"}) {
+            files[std::string(folder) + "ShapeData/Both/" + file] = "data";
+        }
+    }
+    const TableView view(files);
+    const std::string* one_outside[2] = {&input_1, &input_2};
+    one_outside[test.outside] = nullptr;
     DataFileCheck check;
     std::string reason;
-    ASSERT_TRUE(
-        check_data_files({{0, "a.osd", {"One"}}}, input_2_alone, "Out", "M", view, check, reason));
-    EXPECT_TRUE(check.copies.empty());
+    ASSERT_TRUE(check_data_files({{0, "a.osd", {"Both"}}, {1, "b.osd", {"Both"}}}, one_outside,
+                                 "Out", "M", view, check, reason))
+        << reason;
+    ASSERT_EQ(check.copies.size(), 1U);
+    EXPECT_EQ(check.copies[0].outfit, test.copy.outfit);
+    EXPECT_EQ(check.copies[0].source, test.copy.source);
+    EXPECT_EQ(check.copies[0].target, test.copy.target);
+    EXPECT_EQ(check.copies[0].state, test.copy.state);
+    EXPECT_TRUE(check.clashes.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputOutsideALayoutTest,
+                         ::testing::Values(OutsideCase{"the_first",
+                                                       0,
+                                                       {1, "In2/ShapeData/Both/b.osd",
+                                                        "Out/ShapeData/M/b.osd", State::missing}},
+                                           OutsideCase{"the_second",
+                                                       1,
+                                                       {0, "In1/ShapeData/Both/a.osd",
+                                                        "Out/ShapeData/M/a.osd", State::missing}}),
+                         label_of);
 
 TEST(CheckDataFilesTest, SaysWhichFileCannotBeRead) {
     TableView view(
