@@ -84,8 +84,7 @@ bool ends_in_any_case(std::string_view text, std::string_view ending) {
 // A shape's target and data folders (SliderSetShape).
 struct ShapeFolders {
     std::string target;
-    std::vector<std::string> folders;  // empty: the set's own
-    bool named = false;                // from a DataFolder attribute of its own
+    std::vector<std::string> folders;  // those it names; empty: the set's own
 };
 
 // By name, in the order of names, as TargetToShape walks them.
@@ -101,7 +100,7 @@ std::string set_folder_of(const XMLElement& set) {
 // without a text is no shape; nor is one whose text a reference to the
 // character 0 (&#0;) made empty, which the merge writes without a text, as
 // the warnings read it.
-void read_shape_entry(Shapes& shapes, const XMLElement& entry, const std::string& set_folder) {
+void read_shape_entry(Shapes& shapes, const XMLElement& entry) {
     const char* name = entry.GetText();
     if (name == nullptr || *name == '\0') {
         return;
@@ -110,7 +109,7 @@ void read_shape_entry(Shapes& shapes, const XMLElement& entry, const std::string
     if (const char* folders = entry.Attribute("DataFolder")) {
         shape.folders.clear();
         std::string_view rest = folders;
-        while (!rest.empty() || shape.folders.empty()) {
+        while (!rest.empty()) {
             const std::size_t end = std::min(rest.find(';'), rest.size());
             std::string folder = joined(parts_of(rest.substr(0, end)));
             if (!folder.empty()) {
@@ -121,10 +120,6 @@ void read_shape_entry(Shapes& shapes, const XMLElement& entry, const std::string
             }
             rest.remove_prefix(end + 1);
         }
-        shape.named = !shape.folders.empty();
-    } else if (shape.folders.empty()) {
-        shape.folders.push_back(set_folder);
-        shape.named = false;
     }
     if (const char* target = entry.Attribute("target")) {
         shape.target = target;
@@ -133,17 +128,17 @@ void read_shape_entry(Shapes& shapes, const XMLElement& entry, const std::string
     }
 }
 
-Shapes shapes_of(const XMLElement& set, const std::string& set_folder) {
+Shapes shapes_of(const XMLElement& set) {
     Shapes shapes;
     for (const XMLElement* entry = set.FirstChildElement("Shape"); entry != nullptr;
          entry = entry->NextSiblingElement("Shape")) {
-        read_shape_entry(shapes, *entry, set_folder);
+        read_shape_entry(shapes, *entry);
     }
     return shapes;
 }
 
 // The merged set holds outfit 2's Shape entries in reverse order, then
-// outfit 1's in reverse order; its own folder stands for data_folder.
+// outfit 1's in reverse order.
 Shapes merged_shapes(const XMLElement& set_1, const XMLElement& set_2) {
     Shapes shapes;
     for (const XMLElement* set : {&set_2, &set_1}) {
@@ -153,31 +148,30 @@ Shapes merged_shapes(const XMLElement& set_1, const XMLElement& set_2) {
             entries.push_back(entry);
         }
         for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-            read_shape_entry(shapes, **entry, std::string());
+            read_shape_entry(shapes, **entry);
         }
     }
     return shapes;
 }
 
-// The folders an entry is looked for in, and whether they are the set's own.
-struct EntryFolders {
-    std::vector<std::string> folders;
-    bool of_the_set;
-};
+// Of each target, the folders that the shape it maps to names
+// (TargetToShape: of the shapes in the order of their names, the first one
+// of that target); empty where that shape names none.
+using TargetFolders = std::map<std::string, std::vector<std::string>>;
 
-EntryFolders folders_of_entry(const Shapes& shapes, const std::string& set_folder, bool local,
-                              const char* target) {
-    if (!local) {
-        for (const auto& [name, shape] : shapes) {
-            if (shape.target == target) {
-                if (!shape.folders.empty()) {
-                    return {shape.folders, !shape.named};
-                }
-                break;
-            }
-        }
+TargetFolders target_folders_of(const Shapes& shapes) {
+    TargetFolders folders;
+    for (const auto& [name, shape] : shapes) {
+        folders.emplace(shape.target, shape.folders);
     }
-    return {{set_folder}, true};
+    return folders;
+}
+
+// The folders that a shape names for the entries of `target` that are not
+// local; null where they are read in the set's own folder.
+const std::vector<std::string>* named_folders(const TargetFolders& folders, const char* target) {
+    const auto found = folders.find(target);
+    return found != folders.end() && !found->second.empty() ? &found->second : nullptr;
 }
 
 // ---- Finding files -----------------------------------------------------------
@@ -282,8 +276,8 @@ std::string outfit_name(int outfit) { return "outfit " + std::to_string(outfit +
 struct OutfitFolders {
     int outfit;
     std::string set_folder;
-    Shapes own;
-    const Shapes& merged;
+    TargetFolders own;
+    const TargetFolders& merged;
 };
 
 // The needs found so far, each once.
@@ -309,13 +303,16 @@ void add_moved_entries(const XMLElement& slider, const OutfitFolders& folders, N
             text = entry->GetText();
         }
         const std::optional<std::string> file = data_file_of(text);
-        const bool local = reads_as_true(entry->Attribute("local"));
         const char* target = entry->Attribute("target");
         target = target != nullptr ? target : "";
-        if (file && folders_of_entry(folders.merged, std::string(), local, target).of_the_set) {
-            add_need(needs,
-                     {folders.outfit, *file,
-                      folders_of_entry(folders.own, folders.set_folder, local, target).folders});
+        // A local entry is read in the set's folder in both projects; any
+        // other moves where the merge gives its target no folder of a shape.
+        const bool local = reads_as_true(entry->Attribute("local"));
+        if (file && (local || named_folders(folders.merged, target) == nullptr)) {
+            const std::vector<std::string>* own =
+                local ? nullptr : named_folders(folders.own, target);
+            add_need(needs, {folders.outfit, *file,
+                             own != nullptr ? *own : std::vector<std::string>{folders.set_folder}});
         }
     }
 }
@@ -374,13 +371,12 @@ std::optional<std::string> data_file_of(const char* text) {
 }
 
 std::vector<DataFileNeed> moved_data_files(const XMLElement& set_1, const XMLElement& set_2) {
-    const Shapes merged = merged_shapes(set_1, set_2);
+    const TargetFolders merged = target_folders_of(merged_shapes(set_1, set_2));
     Needs needs;
     const XMLElement* sets[2] = {&set_1, &set_2};
     for (int outfit = 0; outfit < 2; ++outfit) {
-        std::string set_folder = set_folder_of(*sets[outfit]);
-        Shapes own = shapes_of(*sets[outfit], set_folder);
-        const OutfitFolders folders{outfit, std::move(set_folder), std::move(own), merged};
+        const OutfitFolders folders{outfit, set_folder_of(*sets[outfit]),
+                                    target_folders_of(shapes_of(*sets[outfit])), merged};
         for (const XMLElement* slider = sets[outfit]->FirstChildElement("Slider");
              slider != nullptr; slider = slider->NextSiblingElement("Slider")) {
             add_moved_entries(*slider, folders, needs);
