@@ -14,6 +14,7 @@
 #include <tuple>
 #include <utility>
 
+#include "project/ascii_case.h"
 #include "project/bodyslide_flag.h"
 #include "project/project_document.h"
 #include "replace/replace_file.h"
@@ -55,8 +56,6 @@ std::string path_in(const std::string& folder, const std::string& rest) {
     return folder.back() == '/' ? folder + rest : folder + "/" + rest;
 }
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool same_in_any_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -67,11 +66,6 @@ bool same_in_any_case(std::string_view a, std::string_view b) {
         }
     }
     return true;
-}
-
-std::string lower_case(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), lower_ascii);
-    return text;
 }
 
 bool ends_in_any_case(std::string_view text, std::string_view ending) {
@@ -190,7 +184,7 @@ public:
         if (listing.names.count(part) != 0) {
             return part;
         }
-        const auto name = listing.first_in_any_case.find(lower_case(part));
+        const auto name = listing.first_in_any_case.find(lower_ascii(part));
         return name != listing.first_in_any_case.end() ? std::optional<std::string>(name->second)
                                                        : std::nullopt;
     }
@@ -236,7 +230,7 @@ private:
         const auto [listing, added] = listings_.try_emplace(folder);
         if (added) {
             for (std::string& name : view_.names_in(folder)) {
-                listing->second.first_in_any_case.emplace(lower_case(name), name);
+                listing->second.first_in_any_case.emplace(lower_ascii(name), name);
                 listing->second.names.insert(std::move(name));
             }
         }
@@ -443,7 +437,7 @@ struct CopiesSoFar {
 // @return false, with `reason` set, when a file cannot be read.
 bool add_copy(DataFileCheck& check, CopiesSoFar& so_far, const FileSystemView& view,
               DataFileCopy copy, std::uintmax_t source_size, std::string& reason) {
-    std::string key = lower_case(copy.target);
+    std::string key = lower_ascii(copy.target);
     const auto earlier = so_far.at_of_target.find(key);
     bool equal = false;
     if (earlier != so_far.at_of_target.end()) {
