@@ -61,8 +61,6 @@ float float_of(const char* value) {
     return number;
 }
 
-std::string quoted(const char* name) { return "\"" + printable(name) + "\""; }
-
 // The lines, as they are written.
 enum class Verdict { alike, outfit_1, outfit_2, neither };
 

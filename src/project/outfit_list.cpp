@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
 #include "name_table.h"
 #include "project_document.h"
 
@@ -24,25 +25,18 @@ void for_each_set(const tinyxml2::XMLElement& root, Visit visit) {
     }
 }
 
-std::size_t count_sets(const tinyxml2::XMLElement& root) {
+// The number of children of `parent` named `name`.
+std::size_t count_children(const tinyxml2::XMLElement& parent, const char* name) {
     std::size_t count = 0;
-    for_each_set(root, [&count](const tinyxml2::XMLElement&) { ++count; });
+    for (const tinyxml2::XMLElement* child = parent.FirstChildElement(name); child != nullptr;
+         child = child->NextSiblingElement(name)) {
+        ++count;
+    }
     return count;
 }
 
-std::string quoted(const char* name) { return "\"" + printable(name) + "\""; }
-
 std::string counted(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string folded(const char* text) {
-    std::string folded_text(text);
-    std::transform(folded_text.begin(), folded_text.end(), folded_text.begin(),
-                   [](char c) { return folded(c); });
-    return folded_text;
 }
 
 // The number of edits from `a` to `b`, or `bound` + 1 where it is more than
@@ -87,7 +81,7 @@ std::size_t edits_allowed(std::size_t typed_length) {
 // its first set.
 std::vector<const char*> distinct_names(const tinyxml2::XMLElement& root) {
     std::vector<const char*> names;
-    NameTable<bool> seen(count_sets(root));
+    NameTable<bool> seen(count_children(root, "SliderSet"));
     for_each_set(root, [&names, &seen](const tinyxml2::XMLElement& set) {
         const char* name = set.Attribute("name");
         if (name != nullptr && seen.emplace(name, true).second) {
@@ -97,22 +91,12 @@ std::vector<const char*> distinct_names(const tinyxml2::XMLElement& root) {
     return names;
 }
 
-// The number of children of `set` named `name`.
-std::size_t count_children(const tinyxml2::XMLElement& set, const char* name) {
-    std::size_t count = 0;
-    for (const tinyxml2::XMLElement* child = set.FirstChildElement(name); child != nullptr;
-         child = child->NextSiblingElement(name)) {
-        ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 std::vector<ListedOutfit> list_outfits(const tinyxml2::XMLElement& root) {
     std::vector<ListedOutfit> outfits;
     // Where in `outfits` the last set of each name stands.
-    NameTable<std::size_t> last_of_name(count_sets(root));
+    NameTable<std::size_t> last_of_name(count_children(root, "SliderSet"));
     for_each_set(root, [&outfits, &last_of_name](const tinyxml2::XMLElement& set) {
         const tinyxml2::XMLElement* folder = set.FirstChildElement("DataFolder");
         const char* name = set.Attribute("name");
@@ -154,7 +138,7 @@ std::vector<std::string> outfit_list_lines(const char* path, const tinyxml2::XML
 }
 
 const char* closest_outfit_name(const std::vector<const char*>& names, const char* typed) {
-    const std::string wanted = folded(typed);
+    const std::string wanted = lower_ascii(typed);
     // Each rule in turn; one that fits two names chooses neither, and the
     // next rule is tried.
     const char* chosen = nullptr;
@@ -164,7 +148,7 @@ const char* closest_outfit_name(const std::vector<const char*>& names, const cha
         ++fitting;
     };
     for (const char* name : names) {
-        if (folded(name) == wanted) {
+        if (lower_ascii(name) == wanted) {
             consider(name);
         }
     }
@@ -174,7 +158,7 @@ const char* closest_outfit_name(const std::vector<const char*>& names, const cha
     fitting = 0;
     if (!wanted.empty()) {
         for (const char* name : names) {
-            if (folded(name).compare(0, wanted.size(), wanted) == 0) {
+            if (lower_ascii(name).compare(0, wanted.size(), wanted) == 0) {
                 consider(name);
             }
         }
@@ -186,7 +170,7 @@ const char* closest_outfit_name(const std::vector<const char*>& names, const cha
     std::size_t best = bound + 1;
     fitting = 0;
     for (const char* name : names) {
-        const std::size_t distance = edit_distance(wanted, folded(name), bound);
+        const std::size_t distance = edit_distance(wanted, lower_ascii(name), bound);
         if (distance < best) {
             best = distance;
             fitting = 0;

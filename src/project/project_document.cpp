@@ -405,3 +405,5 @@ std::string printable(const char* text) {
     }
     return printed;
 }
+
+std::string quoted(const char* text) { return "\"" + printable(text) + "\""; }

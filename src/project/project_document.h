@@ -88,4 +88,8 @@ bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings, Fa
 // line or reach the terminal; every other byte as it is.
 std::string printable(const char* text);
 
+// `text` printable, in double quotes: how a message names an outfit, a
+// shape, a slider or a data name.
+std::string quoted(const char* text);
+
 #endif  // QUORVEL_PROJECT_PROJECT_DOCUMENT_H

@@ -25,23 +25,40 @@ std::string file_error(const std::string& path, const std::string& why) {
     return printable(path.c_str()) + ": " + why;
 }
 
+// Reads up to `size` bytes of `file` into `buffer`, as fread does. Where the
+// read fails, `error` is set to the system's error number, or to EIO where it
+// gives none: errno is cleared before the call, so that no earlier error is
+// taken for this one's.
+std::size_t read_chunk(std::FILE* file, char* buffer, std::size_t size, int& error) {
+    errno = 0;
+    const std::size_t got = std::fread(buffer, 1, size, file);
+    if (got < size && std::ferror(file) != 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    return got;
+}
+
 // Copies all of `source` into `destination`.
 // @return false, with `reason` set, when a read or a write failed.
 bool copy_bytes(std::FILE* source, std::FILE* destination, const std::string& source_path,
                 std::string& reason) {
     char buffer[1 << 16];
+    int read_error = 0;
     for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, source);
-        if (got > 0 && std::fwrite(buffer, 1, got, destination) != got) {
-            reason = error_text(errno != 0 ? errno : EIO);
-            return false;
+        const std::size_t got = read_chunk(source, buffer, sizeof buffer, read_error);
+        if (got > 0) {
+            errno = 0;
+            if (std::fwrite(buffer, 1, got, destination) != got) {
+                reason = error_text(errno != 0 ? errno : EIO);
+                return false;
+            }
         }
         if (got < sizeof buffer) {
             break;
         }
     }
-    if (std::ferror(source) != 0) {
-        reason = file_error(source_path, error_text(errno != 0 ? errno : EIO));
+    if (read_error != 0) {
+        reason = file_error(source_path, error_text(read_error));
         return false;
     }
     return true;
@@ -64,9 +81,14 @@ std::vector<std::string> DiskView::names_in(const std::string& folder) const {
     return names;
 }
 
-bool DiskView::is_file(const std::string& path) const {
+std::optional<std::uintmax_t> DiskView::regular_file_size(const std::string& path) const {
+    const std::filesystem::path native = native_path(path.c_str());
     std::error_code error;
-    return std::filesystem::is_regular_file(native_path(path.c_str()), error);
+    if (!std::filesystem::is_regular_file(native, error)) {
+        return std::nullopt;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(native, error);
+    return error ? std::nullopt : std::optional<std::uintmax_t>(size);
 }
 
 bool DiskView::read(const std::string& path, std::string& content, std::string& reason) const {
@@ -77,12 +99,16 @@ bool DiskView::read(const std::string& path, std::string& content, std::string& 
     }
     content.clear();
     char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    int error = 0;
+    for (;;) {
+        const std::size_t got = read_chunk(file.get(), buffer, sizeof buffer, error);
         content.append(buffer, got);
+        if (got < sizeof buffer) {
+            break;
+        }
     }
-    if (std::ferror(file.get()) != 0) {
-        reason = file_error(path, error_text(errno != 0 ? errno : EIO));
+    if (error != 0) {
+        reason = file_error(path, error_text(error));
         return false;
     }
     return true;

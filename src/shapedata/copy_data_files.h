@@ -6,7 +6,9 @@
 #include <tinyxml2.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +21,8 @@
 class DiskView : public FileSystemView {
 public:
     [[nodiscard]] std::vector<std::string> names_in(const std::string& folder) const override;
-    [[nodiscard]] bool is_file(const std::string& path) const override;
+    [[nodiscard]] std::optional<std::uintmax_t> regular_file_size(
+        const std::string& path) const override;
     bool read(const std::string& path, std::string& content, std::string& reason) const override;
 };
 
@@ -47,7 +50,8 @@ public:
 
     [[nodiscard]] std::size_t count() const { return files_.size(); }
 
-    // ShapeData/<data_folder> of the output's layout, where the copies go.
+    // ShapeData/<data_folder> of the output's layout, where the copies go
+    // (DataFileCheck::target_folder).
     void set_target_folder(std::string folder) { target_folder_ = std::move(folder); }
     [[nodiscard]] const std::string& target_folder() const { return target_folder_; }
 

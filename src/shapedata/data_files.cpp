@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
+#include "project/ascii_case.h"
 #include "project/bodyslide_flag.h"
 #include "project/project_document.h"
 #include "replace/replace_file.h"
@@ -52,8 +56,6 @@ std::string path_in(const std::string& folder, const std::string& rest) {
     return folder.back() == '/' ? folder + rest : folder + "/" + rest;
 }
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool same_in_any_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -66,11 +68,6 @@ bool same_in_any_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string lower_case(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), lower_ascii);
-    return text;
-}
-
 bool ends_in_any_case(std::string_view text, std::string_view ending) {
     return text.size() >= ending.size() &&
            same_in_any_case(text.substr(text.size() - ending.size()), ending);
@@ -81,8 +78,7 @@ bool ends_in_any_case(std::string_view text, std::string_view ending) {
 // A shape's target and data folders (SliderSetShape).
 struct ShapeFolders {
     std::string target;
-    std::vector<std::string> folders;  // empty: the set's own
-    bool named = false;                // from a DataFolder attribute of its own
+    std::vector<std::string> folders;  // those it names; empty: the set's own
 };
 
 // By name, in the order of names, as TargetToShape walks them.
@@ -94,17 +90,20 @@ std::string set_folder_of(const XMLElement& set) {
     return text != nullptr ? joined(parts_of(text)) : std::string();
 }
 
-// One Shape entry over what the earlier ones of its name set.
-void read_shape_entry(Shapes& shapes, const XMLElement& entry, const std::string& set_folder) {
+// One Shape entry over what the earlier ones of its name set. An entry
+// without a text is no shape; nor is one whose text a reference to the
+// character 0 (&#0;) made empty, which the merge writes without a text, as
+// the warnings read it.
+void read_shape_entry(Shapes& shapes, const XMLElement& entry) {
     const char* name = entry.GetText();
-    if (name == nullptr) {
+    if (name == nullptr || *name == '\0') {
         return;
     }
     ShapeFolders& shape = shapes[name];
     if (const char* folders = entry.Attribute("DataFolder")) {
         shape.folders.clear();
         std::string_view rest = folders;
-        while (!rest.empty() || shape.folders.empty()) {
+        while (!rest.empty()) {
             const std::size_t end = std::min(rest.find(';'), rest.size());
             std::string folder = joined(parts_of(rest.substr(0, end)));
             if (!folder.empty()) {
@@ -115,10 +114,6 @@ void read_shape_entry(Shapes& shapes, const XMLElement& entry, const std::string
             }
             rest.remove_prefix(end + 1);
         }
-        shape.named = !shape.folders.empty();
-    } else if (shape.folders.empty()) {
-        shape.folders.push_back(set_folder);
-        shape.named = false;
     }
     if (const char* target = entry.Attribute("target")) {
         shape.target = target;
@@ -127,17 +122,17 @@ void read_shape_entry(Shapes& shapes, const XMLElement& entry, const std::string
     }
 }
 
-Shapes shapes_of(const XMLElement& set, const std::string& set_folder) {
+Shapes shapes_of(const XMLElement& set) {
     Shapes shapes;
     for (const XMLElement* entry = set.FirstChildElement("Shape"); entry != nullptr;
          entry = entry->NextSiblingElement("Shape")) {
-        read_shape_entry(shapes, *entry, set_folder);
+        read_shape_entry(shapes, *entry);
     }
     return shapes;
 }
 
 // The merged set holds outfit 2's Shape entries in reverse order, then
-// outfit 1's in reverse order; its own folder stands for data_folder.
+// outfit 1's in reverse order.
 Shapes merged_shapes(const XMLElement& set_1, const XMLElement& set_2) {
     Shapes shapes;
     for (const XMLElement* set : {&set_2, &set_1}) {
@@ -147,103 +142,123 @@ Shapes merged_shapes(const XMLElement& set_1, const XMLElement& set_2) {
             entries.push_back(entry);
         }
         for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-            read_shape_entry(shapes, **entry, std::string());
+            read_shape_entry(shapes, **entry);
         }
     }
     return shapes;
 }
 
-// The folders an entry is looked for in, and whether they are the set's own.
-struct EntryFolders {
-    std::vector<std::string> folders;
-    bool of_the_set;
-};
+// Of each target, the folders that the shape it maps to names
+// (TargetToShape: of the shapes in the order of their names, the first one
+// of that target); empty where that shape names none.
+using TargetFolders = std::map<std::string, std::vector<std::string>>;
 
-EntryFolders folders_of_entry(const Shapes& shapes, const std::string& set_folder, bool local,
-                              const char* target) {
-    if (!local) {
-        for (const auto& [name, shape] : shapes) {
-            if (shape.target == target) {
-                if (!shape.folders.empty()) {
-                    return {shape.folders, !shape.named};
-                }
-                break;
-            }
-        }
+TargetFolders target_folders_of(const Shapes& shapes) {
+    TargetFolders folders;
+    for (const auto& [name, shape] : shapes) {
+        folders.emplace(shape.target, shape.folders);
     }
-    return {{set_folder}, true};
+    return folders;
+}
+
+// The folders that a shape names for the entries of `target` that are not
+// local; null where they are read in the set's own folder.
+const std::vector<std::string>* named_folders(const TargetFolders& folders, const char* target) {
+    const auto found = folders.find(target);
+    return found != folders.end() && !found->second.empty() ? &found->second : nullptr;
 }
 
 // ---- Finding files -----------------------------------------------------------
 
-// The name in `folder` of `part`: the same one, else the first one of it in
-// any ASCII case.
-std::optional<std::string> name_in_any_case(const FileSystemView& view, const std::string& folder,
-                                            const std::string& part) {
-    const std::vector<std::string> names = view.names_in(folder);
-    if (std::find(names.begin(), names.end(), part) != names.end()) {
-        return part;
-    }
-    const auto name = std::find_if(names.begin(), names.end(), [&part](const std::string& name) {
-        return same_in_any_case(name, part);
-    });
-    return name != names.end() ? std::optional<std::string>(*name) : std::nullopt;
-}
-
-// `relative` under `folder`, each part that is there in the case found, the
-// others as written.
-std::string place_in_any_case(const FileSystemView& view, const std::string& folder,
-                              const std::string& relative) {
-    std::string path = folder;
-    bool found = true;
-    for (const std::string& part : parts_of(relative)) {
-        std::optional<std::string> name;
-        if (found) {
-            name = name_in_any_case(view, path, part);
-            found = name.has_value();
-        }
-        path = path_in(path, name.value_or(part));
-    }
-    return path;
-}
-
-// The contents of files, each read once.
-class Contents {
+// The names in folders, each folder listed once: a check looks up each part
+// of each path of thousands of files, in a few folders.
+class FolderNames {
 public:
-    explicit Contents(const FileSystemView& view) : view_(view) {}
+    explicit FolderNames(const FileSystemView& view) : view_(view) {}
 
-    // @return null, with `reason` set, when the file cannot be read.
-    const std::string* of(const std::string& path, std::string& reason) {
-        auto found = read_.find(path);
-        if (found == read_.end()) {
-            std::string content;
-            if (!view_.read(path, content, reason)) {
-                return nullptr;
-            }
-            found = read_.emplace(path, std::move(content)).first;
+    // The name in `folder` of `part`: the same one, else the first one of it
+    // in any ASCII case.
+    std::optional<std::string> name_in_any_case(const std::string& folder,
+                                                const std::string& part) {
+        const Listing& listing = listing_of(folder);
+        if (listing.names.count(part) != 0) {
+            return part;
         }
-        return &found->second;
+        const auto name = listing.first_in_any_case.find(lower_ascii(part));
+        return name != listing.first_in_any_case.end() ? std::optional<std::string>(name->second)
+                                                       : std::nullopt;
     }
 
-    // @return false, with `reason` set, when either cannot be read.
-    bool same(const std::string& a, const std::string& b, bool& equal, std::string& reason) {
-        if (a == b) {
-            equal = true;
-            return true;
+    // The path under `folder` of `relative`, each part found in any case.
+    // @return nothing where a part is not there.
+    std::optional<std::string> find(const std::string& folder, const std::string& relative) {
+        std::string path = folder;
+        for (const std::string& part : parts_of(relative)) {
+            const std::optional<std::string> name = name_in_any_case(path, part);
+            if (!name) {
+                return std::nullopt;
+            }
+            path = path_in(path, *name);
         }
-        const std::string* first = of(a, reason);
-        const std::string* second = first != nullptr ? of(b, reason) : nullptr;
-        if (second == nullptr) {
-            return false;
+        return path;
+    }
+
+    // `relative` under `folder`, each part that is there in the case found,
+    // the others as written.
+    std::string place(const std::string& folder, const std::string& relative) {
+        std::string path = folder;
+        bool found = true;
+        for (const std::string& part : parts_of(relative)) {
+            std::optional<std::string> name;
+            if (found) {
+                name = name_in_any_case(path, part);
+                found = name.has_value();
+            }
+            path = path_in(path, name.value_or(part));
         }
-        equal = *first == *second;
-        return true;
+        return path;
     }
 
 private:
+    struct Listing {
+        std::set<std::string> names;
+        // Each name in lower case, to the first name listed of it.
+        std::map<std::string, std::string> first_in_any_case;
+    };
+
+    const Listing& listing_of(const std::string& folder) {
+        const auto [listing, added] = listings_.try_emplace(folder);
+        if (added) {
+            for (std::string& name : view_.names_in(folder)) {
+                listing->second.first_in_any_case.emplace(lower_ascii(name), name);
+                listing->second.names.insert(std::move(name));
+            }
+        }
+        return listing->second;
+    }
+
     const FileSystemView& view_;
-    std::map<std::string, std::string> read_;
+    std::map<std::string, Listing> listings_;  // by the folder's path
 };
+
+// Whether the files at `a` and `b`, of `size_a` and `size_b` bytes, hold the
+// same bytes. Their bytes are read only where the sizes agree, and kept only
+// for the comparison.
+// @return false, with `reason` set, when either cannot be read.
+bool same_bytes(const FileSystemView& view, const std::string& a, std::uintmax_t size_a,
+                const std::string& b, std::uintmax_t size_b, bool& equal, std::string& reason) {
+    if (a == b || size_a != size_b) {
+        equal = a == b;  // one file, or two of other sizes
+        return true;
+    }
+    std::string bytes_a;
+    std::string bytes_b;
+    if (!view.read(a, bytes_a, reason) || !view.read(b, bytes_b, reason)) {
+        return false;
+    }
+    equal = bytes_a == bytes_b;
+    return true;
+}
 
 std::string files(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " data file" : " data files");
@@ -255,24 +270,24 @@ std::string outfit_name(int outfit) { return "outfit " + std::to_string(outfit +
 struct OutfitFolders {
     int outfit;
     std::string set_folder;
-    Shapes own;
-    const Shapes& merged;
+    TargetFolders own;
+    const TargetFolders& merged;
 };
 
-void add_need(std::vector<DataFileNeed>& needs, DataFileNeed need) {
-    const bool known =
-        std::any_of(needs.begin(), needs.end(), [&need](const DataFileNeed& earlier) {
-            return earlier.outfit == need.outfit && earlier.file == need.file &&
-                   earlier.source_folders == need.source_folders;
-        });
-    if (!known) {
-        needs.push_back(std::move(need));
+// The needs found so far, each once.
+struct Needs {
+    std::vector<DataFileNeed> list;
+    std::set<std::tuple<int, std::string, std::vector<std::string>>> known;
+};
+
+void add_need(Needs& needs, DataFileNeed need) {
+    if (needs.known.emplace(need.outfit, need.file, need.source_folders).second) {
+        needs.list.push_back(std::move(need));
     }
 }
 
 // The needs of the entries of `slider` that the merge moves.
-void add_moved_entries(const XMLElement& slider, const OutfitFolders& folders,
-                       std::vector<DataFileNeed>& needs) {
+void add_moved_entries(const XMLElement& slider, const OutfitFolders& folders, Needs& needs) {
     // LoadSliderData reads the entries into one value: an entry without a
     // text keeps the file of the one before it.
     const char* text = nullptr;
@@ -282,13 +297,16 @@ void add_moved_entries(const XMLElement& slider, const OutfitFolders& folders,
             text = entry->GetText();
         }
         const std::optional<std::string> file = data_file_of(text);
-        const bool local = reads_as_true(entry->Attribute("local"));
         const char* target = entry->Attribute("target");
         target = target != nullptr ? target : "";
-        if (file && folders_of_entry(folders.merged, std::string(), local, target).of_the_set) {
-            add_need(needs,
-                     {folders.outfit, *file,
-                      folders_of_entry(folders.own, folders.set_folder, local, target).folders});
+        // A local entry is read in the set's folder in both projects; any
+        // other moves where the merge gives its target no folder of a shape.
+        const bool local = reads_as_true(entry->Attribute("local"));
+        if (file && (local || named_folders(folders.merged, target) == nullptr)) {
+            const std::vector<std::string>* own =
+                local ? nullptr : named_folders(folders.own, target);
+            add_need(needs, {folders.outfit, *file,
+                             own != nullptr ? *own : std::vector<std::string>{folders.set_folder}});
         }
     }
 }
@@ -347,19 +365,18 @@ std::optional<std::string> data_file_of(const char* text) {
 }
 
 std::vector<DataFileNeed> moved_data_files(const XMLElement& set_1, const XMLElement& set_2) {
-    const Shapes merged = merged_shapes(set_1, set_2);
-    std::vector<DataFileNeed> needs;
+    const TargetFolders merged = target_folders_of(merged_shapes(set_1, set_2));
+    Needs needs;
     const XMLElement* sets[2] = {&set_1, &set_2};
     for (int outfit = 0; outfit < 2; ++outfit) {
-        std::string set_folder = set_folder_of(*sets[outfit]);
-        Shapes own = shapes_of(*sets[outfit], set_folder);
-        const OutfitFolders folders{outfit, std::move(set_folder), std::move(own), merged};
+        const OutfitFolders folders{outfit, set_folder_of(*sets[outfit]),
+                                    target_folders_of(shapes_of(*sets[outfit])), merged};
         for (const XMLElement* slider = sets[outfit]->FirstChildElement("Slider");
              slider != nullptr; slider = slider->NextSiblingElement("Slider")) {
             add_moved_entries(*slider, folders, needs);
         }
     }
-    return needs;
+    return needs.list;
 }
 
 std::optional<std::string> bodyslide_folder_of(const char* project) {
@@ -379,67 +396,74 @@ std::optional<std::string> bodyslide_folder_of(const char* project) {
 
 std::optional<std::string> find_in_any_case(const FileSystemView& view, const std::string& folder,
                                             const std::string& relative) {
-    std::string path = folder;
-    for (const std::string& part : parts_of(relative)) {
-        const std::optional<std::string> name = name_in_any_case(view, path, part);
-        if (!name) {
-            return std::nullopt;
-        }
-        path = path_in(path, *name);
-    }
-    return path;
+    return FolderNames(view).find(folder, relative);
 }
 
 namespace {
 
 // The file of `need` as its own project found it under ShapeData/ of
-// `input_folder`: in the first of its folders that holds it.
-std::optional<std::string> found_source(const FileSystemView& view, const std::string& input_folder,
-                                        const DataFileNeed& need, std::string& source_folder) {
+// `input_folder`: in the first of its folders that holds it; that folder
+// in `source_folder`, the file's size in `source_size`.
+std::optional<std::string> found_source(FolderNames& names, const FileSystemView& view,
+                                        const std::string& input_folder, const DataFileNeed& need,
+                                        std::string& source_folder, std::uintmax_t& source_size) {
     for (const std::string& folder : need.source_folders) {
         const std::optional<std::string> found =
-            find_in_any_case(view, input_folder, path_in("ShapeData", folder));
-        std::optional<std::string> source =
-            found ? find_in_any_case(view, *found, need.file) : std::nullopt;
-        if (source && view.is_file(*source)) {
+            names.find(input_folder, path_in("ShapeData", folder));
+        std::optional<std::string> source = found ? names.find(*found, need.file) : std::nullopt;
+        const std::optional<std::uintmax_t> size =
+            source ? view.regular_file_size(*source) : std::nullopt;
+        if (size) {
             source_folder = *found;
+            source_size = *size;
             return source;
         }
     }
     return std::nullopt;
 }
 
-// Adds `copy` to `check`, or a clash where an earlier copy goes to the same
-// name (in any case) from another file of other bytes.
+// The copies of a check so far: where in its copies each target (in lower
+// case) stands, and for each copy, its source's size and whether another
+// file clashed with it.
+struct CopiesSoFar {
+    std::map<std::string, std::size_t> at_of_target;
+    std::vector<std::uintmax_t> source_sizes;
+    std::vector<bool> clashed;
+};
+
+// Adds `copy`, whose source has `source_size` bytes, to `check`, or a clash
+// where an earlier copy goes to the same name (in any case) from another
+// file of other bytes.
 // @return false, with `reason` set, when a file cannot be read.
-bool add_copy(DataFileCheck& check, std::vector<std::string>& keys, std::vector<bool>& clashed,
-              Contents& contents, const FileSystemView& view, DataFileCopy copy,
-              std::string& reason) {
-    const std::string key = lower_case(copy.target);
-    const auto earlier = std::find(keys.begin(), keys.end(), key);
+bool add_copy(DataFileCheck& check, CopiesSoFar& so_far, const FileSystemView& view,
+              DataFileCopy copy, std::uintmax_t source_size, std::string& reason) {
+    std::string key = lower_ascii(copy.target);
+    const auto earlier = so_far.at_of_target.find(key);
     bool equal = false;
-    if (earlier != keys.end()) {
-        const auto at = static_cast<std::size_t>(earlier - keys.begin());
+    if (earlier != so_far.at_of_target.end()) {
+        const std::size_t at = earlier->second;
         const DataFileCopy& first = check.copies[at];
-        if (!contents.same(first.source, copy.source, equal, reason)) {
+        if (!same_bytes(view, first.source, so_far.source_sizes[at], copy.source, source_size,
+                        equal, reason)) {
             return false;
         }
         if (!equal) {
             check.clashes.push_back(
                 DataFileClash{first.outfit, first.source, copy.outfit, copy.source, copy.target});
-            clashed[at] = true;
+            so_far.clashed[at] = true;
         }
         return true;
     }
-    if (view.is_file(copy.target)) {
-        if (!contents.same(copy.source, copy.target, equal, reason)) {
+    if (const std::optional<std::uintmax_t> target_size = view.regular_file_size(copy.target)) {
+        if (!same_bytes(view, copy.source, source_size, copy.target, *target_size, equal, reason)) {
             return false;
         }
         copy.state = equal ? DataFileCopy::State::same_bytes : DataFileCopy::State::other_bytes;
     }
+    so_far.at_of_target.emplace(std::move(key), check.copies.size());
+    so_far.source_sizes.push_back(source_size);
+    so_far.clashed.push_back(false);
     check.copies.push_back(std::move(copy));
-    keys.push_back(key);
-    clashed.push_back(false);
     return true;
 }
 
@@ -450,28 +474,28 @@ bool check_data_files(const std::vector<DataFileNeed>& needs,
                       const char* data_folder, const FileSystemView& view, DataFileCheck& check,
                       std::string& reason) {
     const std::string in_shape_data = joined(parts_of(std::string("ShapeData/") + data_folder));
-    check.target_folder = path_in(output_folder, in_shape_data);
-    Contents contents(view);
-    std::vector<std::string> keys;  // of the copies, the target in lower case
-    std::vector<bool> clashed;
+    FolderNames names(view);
+    check.target_folder = names.place(output_folder, in_shape_data);
+    CopiesSoFar so_far;
     for (const DataFileNeed& need : needs) {
         const std::string* input_folder = input_folders[need.outfit];
         std::string source_folder;
+        std::uintmax_t source_size = 0;
         const std::optional<std::string> source =
-            input_folder != nullptr ? found_source(view, *input_folder, need, source_folder)
-                                    : std::nullopt;
-        if (source &&
-            !add_copy(check, keys, clashed, contents, view,
-                      {need.outfit, *source, source_folder,
-                       place_in_any_case(view, output_folder, path_in(in_shape_data, need.file)),
-                       DataFileCopy::State::missing},
-                      reason)) {
+            input_folder != nullptr
+                ? found_source(names, view, *input_folder, need, source_folder, source_size)
+                : std::nullopt;
+        if (source && !add_copy(check, so_far, view,
+                                {need.outfit, *source, source_folder,
+                                 names.place(output_folder, path_in(in_shape_data, need.file)),
+                                 DataFileCopy::State::missing},
+                                source_size, reason)) {
             return false;
         }
     }
     std::vector<DataFileCopy> kept;
     for (std::size_t at = 0; at < check.copies.size(); ++at) {
-        if (!clashed[at]) {
+        if (!so_far.clashed[at]) {
             kept.push_back(std::move(check.copies[at]));
         }
     }

@@ -24,6 +24,7 @@
 
 #include <tinyxml2.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,14 +59,17 @@ std::vector<DataFileNeed> moved_data_files(const tinyxml2::XMLElement& set_1,
 std::optional<std::string> bodyslide_folder_of(const char* project);
 
 // What the check needs of the file system; the tool's own reads the disk,
-// the tests' a table.
+// the tests' a table. The check lists each folder once and reads a file's
+// bytes only to compare it with one of its size.
 class FileSystemView {
 public:
     virtual ~FileSystemView() = default;
     // The names in the folder `folder`; none where it is no folder.
     [[nodiscard]] virtual std::vector<std::string> names_in(const std::string& folder) const = 0;
-    // Whether `path` is a regular file.
-    [[nodiscard]] virtual bool is_file(const std::string& path) const = 0;
+    // The size in bytes of the regular file at `path`; nothing where `path`
+    // is no regular file.
+    [[nodiscard]] virtual std::optional<std::uintmax_t> regular_file_size(
+        const std::string& path) const = 0;
     // Reads the whole file at `path` into `content`.
     // @return false, with `reason` set, when it cannot be read.
     virtual bool read(const std::string& path, std::string& content, std::string& reason) const = 0;
@@ -98,7 +102,9 @@ struct DataFileClash {
 };
 
 struct DataFileCheck {
-    std::string target_folder;  // ShapeData/<data_folder> of the output's layout
+    // ShapeData/<data_folder> of the output's layout, each part that is there
+    // in the case found, as the copies go there.
+    std::string target_folder;
     std::vector<DataFileCopy> copies;
     std::vector<DataFileClash> clashes;
 };

@@ -54,19 +54,26 @@ TEST_F(CopiedDataFilesTest, NeverPutsACopyOverAFile) {
     CopiedDataFiles copied;
     std::string reason;
     EXPECT_FALSE(copied.copy(copy_of("a.osd", "Out/M/a.osd"), reason));
-    EXPECT_NE(reason.find("a.osd: "), std::string::npos) << reason;
+    EXPECT_EQ(reason, path_of("Out/M/a.osd") + ": a file of this name appeared meanwhile");
     EXPECT_EQ(read_file(folder / "Out/M/a.osd"), "there");
     EXPECT_EQ(copied.count(), 0U);
 }
 
+// The copies kept stay, but not the folders that the failed one made.
 TEST_F(CopiedDataFilesTest, AFailedCopyTakesBackTheFoldersItMade) {
+    write_file(folder / "a.osd", data_bytes);
     std::filesystem::create_directories(folder / "Out");
-    CopiedDataFiles copied;
-    std::string reason;
-    EXPECT_FALSE(copied.copy(copy_of("missing.osd", "Out/ShapeData/M/a.osd"), reason));
-    EXPECT_NE(reason.find("missing.osd: "), std::string::npos) << reason;
-    copied.keep();
-    EXPECT_FALSE(std::filesystem::exists(folder / "Out/ShapeData"));
+    {
+        CopiedDataFiles copied;
+        std::string reason;
+        ASSERT_TRUE(copied.copy(copy_of("a.osd", "Out/ShapeData/A/a.osd"), reason)) << reason;
+        EXPECT_FALSE(copied.copy(copy_of("missing.osd", "Out/ShapeData/M/Sub/a.osd"), reason));
+        EXPECT_EQ(reason.rfind(path_of("missing.osd") + ": ", 0), 0U) << reason;
+        EXPECT_EQ(copied.count(), 1U);
+        copied.keep();
+    }
+    EXPECT_EQ(read_file(folder / "Out/ShapeData/A/a.osd"), data_bytes);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Out/ShapeData/M"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -154,6 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
                   other_outfit,
                   {{0, "a.osd", {"One"}}}},
+        MovedCase{"a_shape_whose_text_a_reference_to_nul_made_empty_is_none",
+                  "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">&#0;</Shape>"
+                  "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
+                  other_outfit,
+                  {{0, "a.osd", {"One"}}}},
         MovedCase{"entry_without_a_text_keeps_the_file_before_it",
                   "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
                   "<Slider name=\"L\"><Data target=\"T\" local=\"true\"/></Slider>"
@@ -211,13 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The check, over a table of files ------------------------------------------
 
-// Files by path; the folders are the parents of the files.
+// Files by path; the folders are the parents of the files. It notes each
+// folder listed and each file read.
 class TableView : public FileSystemView {
 public:
     using Files = std::map<std::string, std::string>;
     explicit TableView(Files files) : files_(std::move(files)) {}
 
     [[nodiscard]] std::vector<std::string> names_in(const std::string& folder) const override {
+        listed.push_back(folder);
         std::set<std::string> names;
         const std::string prefix = folder.empty() ? "" : folder + "/";
         for (const auto& [path, content] : files_) {
@@ -228,10 +237,14 @@ public:
         }
         return {names.begin(), names.end()};
     }
-    [[nodiscard]] bool is_file(const std::string& path) const override {
-        return files_.count(path) != 0;
+    [[nodiscard]] std::optional<std::uintmax_t> regular_file_size(
+        const std::string& path) const override {
+        const auto file = files_.find(path);
+        return file != files_.end() ? std::optional<std::uintmax_t>(file->second.size())
+                                    : std::nullopt;
     }
     bool read(const std::string& path, std::string& content, std::string& reason) const override {
+        reads.push_back(path);
         if (path == unreadable) {
             reason = path + ": refused";
             return false;
@@ -241,6 +254,8 @@ public:
     }
 
     std::string unreadable;
+    mutable std::vector<std::string> listed;
+    mutable std::vector<std::string> reads;
 
 private:
     std::map<std::string, std::string> files_;
@@ -260,6 +275,11 @@ TEST(FindInAnyCaseTest, FindsEachPartInAnyCaseAndTheExactOneFirst) {
 
 using State = DataFileCopy::State;
 
+// The BodySlide folders of the two inputs, both in a layout.
+const std::string input_1 = "In1";
+const std::string input_2 = "In2";
+const std::string* const inputs[2] = {&input_1, &input_2};
+
 struct Copy {
     int outfit;
     std::string source;
@@ -273,6 +293,8 @@ struct CheckCase {
     std::vector<DataFileNeed> needs;
     std::vector<Copy> copies;
     std::vector<std::string> clashes;  // "SOURCE_A SOURCE_B TARGET"
+    // Where the copies go, as the warnings and the report name it.
+    std::string target_folder = "Out/ShapeData/Merged/Sub";
 };
 
 void PrintTo(const CheckCase& value, std::ostream* out) { *out << value.label; }
@@ -282,14 +304,11 @@ class CheckDataFilesTest : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(CheckDataFilesTest, ComparesWhatEachProjectFoundWithWhereBodySlideWillLook) {
     const CheckCase& test = GetParam();
     const TableView view(test.files);
-    const std::string input_1 = "In1";
-    const std::string input_2 = "In2";
-    const std::string* const inputs[2] = {&input_1, &input_2};
     DataFileCheck check;
     std::string reason;
     ASSERT_TRUE(check_data_files(test.needs, inputs, "Out", "Merged\\Sub", view, check, reason))
         << reason;
-    EXPECT_EQ(check.target_folder, "Out/ShapeData/Merged/Sub");
+    EXPECT_EQ(check.target_folder, test.target_folder);
     ASSERT_EQ(check.copies.size(), test.copies.size());
     for (std::size_t at = 0; at < test.copies.size(); ++at) {
         const DataFileCopy& copy = check.copies[at];
@@ -325,7 +344,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, "sub/a.osd", {"One"}}},
                   {{0, "In1/shapedata/ONE/Sub/A.OSD", "Out/SHAPEDATA/merged/Sub/sub/a.osd",
                     State::missing}},
-                  {}},
+                  {},
+                  "Out/SHAPEDATA/merged/Sub"},
+        CheckCase{
+            "the_merged_folder_in_the_case_it_has",
+            {{"In1/ShapeData/One/a.osd", "A"}, {"Out/shapedata/merged/sub/b.osd", "B"}},
+            {{0, "a.osd", {"One"}}},
+            {{0, "In1/ShapeData/One/a.osd", "Out/shapedata/merged/sub/a.osd", State::missing}},
+            {},
+            "Out/shapedata/merged/sub"},
         CheckCase{"the_first_folder_that_holds_the_file",
                   {{"In2/ShapeData/Y/a.osd", "Y"}, {"In2/ShapeData/Z/a.osd", "Z"}},
                   {{1, "a.osd", {"X", "Y", "Z"}}},
@@ -352,27 +379,117 @@ INSTANTIATE_TEST_SUITE_P(
                   {}}),
     label_of);
 
-TEST(CheckDataFilesTest, LeavesOutAnInputOutsideALayout) {
-    const TableView view(TableView::Files{{"In1/ShapeData/One/a.osd", "A"}});
-    const std::string input_2 = "In2";
-    const std::string* const inputs[2] = {nullptr, &input_2};
+struct OutsideCase {
+    const char* label;
+    int outside;  // the outfit whose input is outside a layout
+    Copy copy;    // the other outfit's
+};
+
+void PrintTo(const OutsideCase& value, std::ostream* out) { *out << value.label; }
+
+class InputOutsideALayoutTest : public ::testing::TestWithParam<OutsideCase> {};
+
+// Each file stands in both inputs and in the working folder, so that an input
+// outside a layout taken for any of them finds it.
+TEST_P(InputOutsideALayoutTest, IsLeftOutAndTheOtherChecked) {
+    const OutsideCase& test = GetParam();
+    TableView::Files files;
+    for (const char* folder : {"In1/", "In2/", ""}) {
+        for (const char* file : {"a.osd", "b.osd"}) {
+            files[std::string(folder) + "ShapeData/Both/" + file] = "data";
+        }
+    }
+    const TableView view(files);
+    const std::string* one_outside[2] = {&input_1, &input_2};
+    one_outside[test.outside] = nullptr;
     DataFileCheck check;
     std::string reason;
-    ASSERT_TRUE(check_data_files({{0, "a.osd", {"One"}}}, inputs, "Out", "M", view, check, reason));
-    EXPECT_TRUE(check.copies.empty());
+    ASSERT_TRUE(check_data_files({{0, "a.osd", {"Both"}}, {1, "b.osd", {"Both"}}}, one_outside,
+                                 "Out", "M", view, check, reason))
+        << reason;
+    ASSERT_EQ(check.copies.size(), 1U);
+    EXPECT_EQ(check.copies[0].outfit, test.copy.outfit);
+    EXPECT_EQ(check.copies[0].source, test.copy.source);
+    EXPECT_EQ(check.copies[0].target, test.copy.target);
+    EXPECT_EQ(check.copies[0].state, test.copy.state);
+    EXPECT_TRUE(check.clashes.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputOutsideALayoutTest,
+                         ::testing::Values(OutsideCase{"the_first",
+                                                       0,
+                                                       {1, "In2/ShapeData/Both/b.osd",
+                                                        "Out/ShapeData/M/b.osd", State::missing}},
+                                           OutsideCase{"the_second",
+                                                       1,
+                                                       {0, "In1/ShapeData/Both/a.osd",
+                                                        "Out/ShapeData/M/a.osd", State::missing}}),
+                         label_of);
 
 TEST(CheckDataFilesTest, SaysWhichFileCannotBeRead) {
     TableView view(
         TableView::Files{{"In1/ShapeData/One/a.osd", "A"}, {"Out/ShapeData/M/a.osd", "B"}});
     view.unreadable = "Out/ShapeData/M/a.osd";
-    const std::string input_1 = "In1";
-    const std::string* const inputs[2] = {&input_1, nullptr};
+    const std::string* const input_1_alone[2] = {&input_1, nullptr};
     DataFileCheck check;
     std::string reason;
     EXPECT_FALSE(
-        check_data_files({{0, "a.osd", {"One"}}}, inputs, "Out", "M", view, check, reason));
+        check_data_files({{0, "a.osd", {"One"}}}, input_1_alone, "Out", "M", view, check, reason));
     EXPECT_EQ(reason, "Out/ShapeData/M/a.osd: refused");
+}
+
+TEST(CheckDataFilesTest, ListsEachFolderOnce) {
+    const TableView view(TableView::Files{{"In1/ShapeData/One/a.osd", "A"},
+                                          {"In1/ShapeData/One/b.osd", "B"},
+                                          {"In1/ShapeData/Two/c.osd", "C"},
+                                          {"In2/ShapeData/One/d.osd", "D"},
+                                          {"Out/ShapeData/M/a.osd", "A"}});
+    DataFileCheck check;
+    std::string reason;
+    ASSERT_TRUE(check_data_files({{0, "a.osd", {"One"}},
+                                  {0, "b.osd", {"Two", "One"}},
+                                  {0, "c.osd", {"One", "Two"}},
+                                  {1, "d.osd", {"One"}},
+                                  {1, "gone.osd", {"One"}}},
+                                 inputs, "Out", "M", view, check, reason))
+        << reason;
+    ASSERT_EQ(check.copies.size(), 4U);
+    std::vector<std::string> listed = view.listed;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"In1", "In1/ShapeData", "In1/ShapeData/One",
+                                                "In1/ShapeData/Two", "In2", "In2/ShapeData",
+                                                "In2/ShapeData/One", "Out", "Out/ShapeData",
+                                                "Out/ShapeData/M"}));
+}
+
+TEST(CheckDataFilesTest, ReadsBytesOnlyWhereTheSizesAgree) {
+    TableView view(TableView::Files{{"In1/ShapeData/One/same.osd", "same"},
+                                    {"In1/ShapeData/One/other.osd", "ab"},
+                                    {"In1/ShapeData/One/longer.osd", "short"},
+                                    {"In1/ShapeData/One/clash.osd", "one"},
+                                    {"In2/ShapeData/Two/clash.osd", "two!"},
+                                    {"Out/ShapeData/M/same.osd", "same"},
+                                    {"Out/ShapeData/M/other.osd", "cd"},
+                                    {"Out/ShapeData/M/longer.osd", "much longer"}});
+    // A read of a file of another size would fail the check.
+    view.unreadable = "Out/ShapeData/M/longer.osd";
+    DataFileCheck check;
+    std::string reason;
+    ASSERT_TRUE(check_data_files({{0, "same.osd", {"One"}},
+                                  {0, "other.osd", {"One"}},
+                                  {0, "longer.osd", {"One"}},
+                                  {0, "clash.osd", {"One"}},
+                                  {1, "clash.osd", {"Two"}}},
+                                 inputs, "Out", "M", view, check, reason))
+        << reason;
+    ASSERT_EQ(check.copies.size(), 3U);
+    EXPECT_EQ(check.copies[0].state, State::same_bytes);
+    EXPECT_EQ(check.copies[1].state, State::other_bytes);
+    EXPECT_EQ(check.copies[2].state, State::other_bytes);
+    EXPECT_EQ(check.clashes.size(), 1U);
+    EXPECT_EQ(view.reads, (std::vector<std::string>{
+                              "In1/ShapeData/One/same.osd", "Out/ShapeData/M/same.osd",
+                              "In1/ShapeData/One/other.osd", "Out/ShapeData/M/other.osd"}));
 }
 
 TEST(DataFileWarningsTest, OneLineForEachOutfitAndFolderAndEachClash) {
