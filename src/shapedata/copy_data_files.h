@@ -29,7 +29,8 @@ public:
 // The files and folders that a run copied and made. Unless kept, the
 // destructor removes them again, the files first, then each folder made
 // (which holds nothing else then), the deepest first: a run that fails
-// after copying leaves no copy behind.
+// after copying leaves no copy behind. A run ended by a signal skips the
+// destructor and leaves the copies made: whole files, of the right bytes.
 class CopiedDataFiles {
 public:
     CopiedDataFiles() = default;
