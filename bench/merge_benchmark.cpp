@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "project/merge.h"
+#include "project/merge_warnings.h"
 #include "project/output_project.h"
 #include "project/project_document.h"
 
@@ -142,10 +143,11 @@ void whole_run(benchmark::State& state, bool with_warnings) {
             state.SkipWithError("cannot load the inputs");
             return;
         }
-        std::vector<std::string> warnings;
-        build_output_project(*sources.set_1, *sources.set_2, settings, {},
-                             with_warnings ? &warnings : nullptr, failure);
-        benchmark::DoNotOptimize(warnings);
+        const MergedOutfit merged = merge_outfits(*sources.set_1, *sources.set_2);
+        build_output_project(merged, settings, {}, failure);
+        if (with_warnings) {
+            benchmark::DoNotOptimize(merge_warnings(merged));
+        }
     });
 }
 
@@ -182,11 +184,9 @@ void merge_both(benchmark::State& state, bool with_warnings) {
     for (auto _ : state) {
         const MergedOutfit merge =
             merge_outfits(*outfit_of(inputs.first), *outfit_of(inputs.second));
-        std::vector<std::string> warnings;
         if (with_warnings) {
-            warnings = merge.warnings();
+            benchmark::DoNotOptimize(merge_warnings(merge));
         }
-        benchmark::DoNotOptimize(warnings);
     }
     report(state);
 }
@@ -203,8 +203,8 @@ void Build(benchmark::State& state) {
     for (auto _ : state) {
         std::remove(paths.output.c_str());
         Failure failure;
-        build_output_project(*outfit_of(inputs.first), *outfit_of(inputs.second), settings, {},
-                             nullptr, failure);
+        build_output_project(merge_outfits(*outfit_of(inputs.first), *outfit_of(inputs.second)),
+                             settings, {}, failure);
     }
     report(state);
 }

@@ -10,8 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "cli/reports.h"
 #include "cli/version.h"
 #include "project/failure.h"
+#include "project/merge.h"
+#include "project/merge_warnings.h"
 #include "project/outfit_list.h"
 #include "project/output_project.h"
 #include "project/project_document.h"
@@ -376,13 +379,14 @@ int run(int argc, const char* const* argv) {
         return 1;
     }
     const std::vector<std::string> name_warnings = same_name_warnings(outfits, settings);
+    const MergedOutfit merged = merge_outfits(*outfits.set_1, *outfits.set_2);
     // Copied before the project is written, and removed again on every path
     // that does not write it.
     CopiedDataFiles copied;
     std::vector<std::string> data_warnings;
     std::vector<std::string> data_errors;
-    if (!place_data_files(*outfits.set_1, *outfits.set_2, settings, command.copy_data, copied,
-                          data_warnings, data_errors)) {
+    if (!place_data_files(merged, settings, command.copy_data, copied, data_warnings,
+                          data_errors)) {
         print_lines(data_errors);
         return 1;
     }
@@ -390,9 +394,7 @@ int run(int argc, const char* const* argv) {
         std::printf("%s\n", copy_report(copied).c_str());
     }
     // A failed save is status 1 too, so that a script sees it.
-    std::vector<std::string> warnings;
-    if (!build_output_project(*outfits.set_1, *outfits.set_2, settings, say_waiting, &warnings,
-                              failure)) {
+    if (!build_output_project(merged, settings, say_waiting, failure)) {
         print_failure(failure, settings);
         if (copied.count() > 0) {
             std::printf("Removed the copied data files again\n");
@@ -400,6 +402,10 @@ int run(int argc, const char* const* argv) {
         return 1;
     }
     copied.keep();
+    std::vector<std::string> warnings;
+    for (const MergeWarning& warning : merge_warnings(merged)) {
+        warnings.push_back(warning_text(warning));
+    }
     warnings.insert(warnings.end(), data_warnings.begin(), data_warnings.end());
     std::printf("Success\n");
     // After "Success", also where both streams go to one terminal or file;

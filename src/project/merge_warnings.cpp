@@ -1,28 +1,8 @@
 // Where BodySlide builds a merged outfit otherwise than it built the two
-// outfits it came from, worked out from what the merge read of the two
-// outfits in its own pass (merge_reading.h).
-//
-// How BodySlide's loader reads a set (LoadSliderSet, LoadSliderData):
-// - The Shape children with a text are read in document order, those of one
-//   text being one shape: each sets SmoothSeamNormals (default true),
-//   SmoothSeamNormalsAngle (default 60) and LockNormals (default false) over
-//   what an earlier one set, the target only where it has a `target`, and
-//   the data folder only where it has a `DataFolder` (slashes of either kind
-//   alike; an empty one is none). A shape with no folder uses its outfit's.
-// - A Slider without Data is not loaded; of the loaded sliders of one name,
-//   the first one's settings count, and later ones add their Data to it.
-// - A slider's settings: invert, uv, hidden, zap and clamp, true where the
-//   value begins with "true" in any case; where zap is, zaptoggles as
-//   wxStringTokenizer splits it at ';'; and two values, `small` and `big` in
-//   a weighted outfit, `default` for both in one that is not.
-// - A shape is built with the first Data entry of a slider for its target,
-//   and one diff is kept per data name across the outfit.
-//
-// The merged outfit as the merge writes it: outfit 2's Shape entries in
-// reverse order, then outfit 1's in reverse order; one slider per name, the
-// first slider of that name (outfit 1's where it has one) with the Data of
-// every slider of the name.
-#include <algorithm>
+// outfits it came from: the plan's shapes and sliders as each outfit's own
+// project loads them, against the merged project.
+#include "merge_warnings.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -30,18 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "merge_reading.h"
-#include "name_table.h"
-#include "project_document.h"
+#include "project/name_table.h"
 
 namespace {
-
-using tinyxml2::XMLElement;
-
-constexpr std::uint32_t none = no_index;
-using Entry = EntryReading;
-using Slider = SliderReading;
-using Outfit = OutfitReading;
 
 // Texts and attribute values as TinyXML-2 gives them: null where absent,
 // which is a value of its own.
@@ -61,10 +32,9 @@ float float_of(const char* value) {
     return number;
 }
 
-// The lines, as they are written.
+// Of an effect in the merged outfit and those in the outfits that have one.
 enum class Verdict { alike, outfit_1, outfit_2, neither };
 
-// Of an effect in the merged outfit and those in the outfits that have one.
 template <typename Effect, typename Same>
 Verdict verdict_on(const Effect& merged, const Effect* in_1, const Effect* in_2, Same same) {
     const bool like_1 = in_1 != nullptr && same(merged, *in_1);
@@ -78,108 +48,42 @@ Verdict verdict_on(const Effect& merged, const Effect* in_1, const Effect* in_2,
     return like_2 ? Verdict::outfit_2 : Verdict::neither;
 }
 
-// "BodySlide uses those of outfit N", or the line for settings that neither
-// outfit gave, of the `kind` ("shape ", "slider ") of the name.
-void add_settings_line(std::vector<std::string>& warnings, Verdict verdict, const char* kind,
-                       const char* name, const char* differing) {
+// The warning of `verdict` on the settings of `name`, of the kinds
+// `of_one` and `of_neither`.
+void add_settings_warning(std::vector<MergeWarning>& warnings, Verdict verdict,
+                          MergeWarning::Kind of_one, MergeWarning::Kind of_neither,
+                          const char* name) {
     if (verdict == Verdict::alike) {
         return;
     }
-    const std::string subject = kind + quoted(name);
     if (verdict == Verdict::neither) {
-        warnings.push_back("warning: " + subject +
-                           " gets settings in the merged outfit that neither outfit gave it");
+        warnings.push_back(MergeWarning{of_neither, name});
         return;
     }
-    warnings.push_back("warning: " + subject + differing + "; BodySlide uses those of outfit " +
-                       (verdict == Verdict::outfit_1 ? "1" : "2"));
+    warnings.push_back(MergeWarning{of_one, name, nullptr,
+                                    verdict == Verdict::outfit_1 ? Outfit::first : Outfit::second});
 }
 
 // ---- Shapes ---------------------------------------------------------------
 
-struct ShapeEffect {
-    const char* target = "";
-    std::string data_folder;  // empty: the outfit's own
-    bool smooth_seam_normals = true;
-    float smooth_seam_normals_angle = 60;
-    bool lock_normals = false;
-};
-
-bool same_shape_effect(const ShapeEffect& a, const ShapeEffect& b) {
-    return std::strcmp(a.target, b.target) == 0 && a.data_folder == b.data_folder &&
+bool same_shape(const LoadedShape& a, const LoadedShape& b) {
+    return std::strcmp(a.target, b.target) == 0 && a.data_folders == b.data_folders &&
            a.smooth_seam_normals == b.smooth_seam_normals &&
            same_float(a.smooth_seam_normals_angle, b.smooth_seam_normals_angle) &&
            a.lock_normals == b.lock_normals;
 }
 
-// One Shape entry read over what the earlier ones of its name set.
-void read_shape_entry(const XMLElement& shape, ShapeEffect& effect) {
-    if (const char* target = shape.Attribute("target")) {
-        effect.target = target;
-    }
-    if (const char* folder = shape.Attribute("DataFolder")) {
-        effect.data_folder = folder;
-        std::replace(effect.data_folder.begin(), effect.data_folder.end(), '\\', '/');
-    }
-    effect.smooth_seam_normals = shape.BoolAttribute("SmoothSeamNormals", true);
-    effect.smooth_seam_normals_angle = shape.FloatAttribute("SmoothSeamNormalsAngle", 60.0F);
-    effect.lock_normals = shape.BoolAttribute("LockNormals", false);
-}
-
-// A shape name: its effect in each outfit that has it, and in the merge.
-struct ShapeName {
-    const char* name;
-    ShapeEffect in_outfit[2];
-    bool in[2];
-    ShapeEffect merged;
-};
-
-void warn_of_shapes(const std::vector<const XMLElement*>& shapes_1,
-                    const std::vector<const XMLElement*>& shapes_2,
-                    std::vector<std::string>& warnings) {
-    NameTable<std::uint32_t> by_name(shapes_1.size() + shapes_2.size());
-    std::vector<ShapeName> names;
-    const std::vector<const XMLElement*>* outfits[2] = {&shapes_1, &shapes_2};
-    for (int outfit = 0; outfit < 2; ++outfit) {
-        for (const XMLElement* shape : *outfits[outfit]) {
-            const char* name = shape->GetText();
-            auto [index, added] = by_name.emplace(name, static_cast<std::uint32_t>(names.size()));
-            if (added) {
-                names.push_back(ShapeName{name, {}, {false, false}, {}});
-            }
-            ShapeName& entry = names[*index];
-            entry.in[outfit] = true;
-            read_shape_entry(*shape, entry.in_outfit[outfit]);
-        }
-    }
-    // The merge writes outfit 2's entries in reverse, then outfit 1's.
-    for (int outfit = 1; outfit >= 0; --outfit) {
-        for (auto shape = outfits[outfit]->rbegin(); shape != outfits[outfit]->rend(); ++shape) {
-            read_shape_entry(**shape, names[*by_name.find((*shape)->GetText())].merged);
-        }
-    }
-    for (const ShapeName& name : names) {
+void warn_of_shapes(const MergedOutfit& merged, std::vector<MergeWarning>& warnings) {
+    for (const PlannedShape& shape : merged.shapes()) {
         const Verdict verdict =
-            verdict_on(name.merged, name.in[0] ? &name.in_outfit[0] : nullptr,
-                       name.in[1] ? &name.in_outfit[1] : nullptr, same_shape_effect);
-        add_settings_line(warnings, verdict, "shape ", name.name,
-                          " is in both outfits with different settings");
+            verdict_on(shape.merged, shape.in[0] ? &shape.in_outfit[0] : nullptr,
+                       shape.in[1] ? &shape.in_outfit[1] : nullptr, same_shape);
+        add_settings_warning(warnings, verdict, MergeWarning::Kind::shape_settings,
+                             MergeWarning::Kind::shape_settings_of_neither, shape.name);
     }
 }
 
 // ---- Sliders and their data ------------------------------------------------
-
-// Calls `visit(entry)` for the place in `outfit.entries` of each entry of
-// the slider `first` and of every later slider of its name, in order.
-template <typename Visit>
-void for_each_entry_of_name(const Outfit& outfit, std::uint32_t first, Visit visit) {
-    for (std::uint32_t at = first; at != none; at = outfit.sliders[at].next_of_name) {
-        const Slider& slider = outfit.sliders[at];
-        for (std::uint32_t entry = slider.first_entry; entry < slider.end_entry; ++entry) {
-            visit(entry);
-        }
-    }
-}
 
 // A slider's settings as its outfit reads them: its values from small and
 // big in a weighted outfit, else from default.
@@ -231,88 +135,87 @@ bool same_slider_settings(const SliderSettings& a, const SliderSettings& b) {
     return same_value(small_a, small_b) && same_value(big_a, big_b);
 }
 
-// The merged slider of a name: the first slider of the name, outfit 1's
-// where it has one, read with the merged outfit's weights; copied from an
-// outfit without weights into a weighted one, it got small and big of its
-// default value.
-SliderSettings merged_settings(const Slider& first, bool first_weighted, bool merged_weighted) {
-    SliderSettings settings{first.values, merged_weighted};
-    if (merged_weighted && !first_weighted && settings.values.default_value != nullptr) {
+// The merged slider `first`, read with the merged outfit's weights; copied
+// from an outfit without weights into a weighted one, it got small and big
+// of its default value.
+SliderSettings merged_settings(const MergedOutfit& merged, const SourceSlider& first) {
+    SliderSettings settings{first.values, merged.weighted()};
+    if (merged.weighted() && !merged.source(first.outfit).weighted &&
+        settings.values.default_value != nullptr) {
         settings.values.small = settings.values.default_value;
         settings.values.big = settings.values.default_value;
     }
     return settings;
 }
 
-// The settings line of a merged slider, for the first sliders of its name
-// in the outfits (none where an outfit lacks it).
-void warn_of_slider_settings(const Outfit (&outfits)[2], bool merged_weighted,
-                             const Slider* first_1, const Slider* first_2,
-                             std::vector<std::string>& warnings) {
-    const Slider* firsts[2] = {first_1, first_2};
-    const Slider* merged = first_1 != nullptr ? first_1 : first_2;
-    const int merged_outfit = first_1 != nullptr ? 0 : 1;
+// The settings warning of the merged slider `first`, whose name each outfit
+// has where its first slider of the name is in `firsts`.
+void warn_of_slider_settings(const MergedOutfit& merged, const SourceSlider& first,
+                             const SourceSlider* const (&firsts)[2],
+                             std::vector<MergeWarning>& warnings) {
     bool has_data = false;
-    for (const Slider* first : firsts) {
-        has_data = has_data || (first != nullptr && first->first_with_data != none);
+    for (const SourceSlider* slider : firsts) {
+        has_data = has_data || (slider != nullptr && slider->first_with_data != no_index);
     }
     if (!has_data) {
         return;  // not loaded: no settings to tell of
     }
-    const SliderSettings in_merge =
-        merged_settings(*merged, outfits[merged_outfit].weighted, merged_weighted);
+    const SliderSettings in_merge = merged_settings(merged, first);
     SliderSettings loaded[2];
     const SliderSettings* in_outfit[2] = {nullptr, nullptr};
-    for (int outfit = 0; outfit < 2; ++outfit) {
-        if (firsts[outfit] == nullptr || firsts[outfit]->first_with_data == none) {
+    for (std::size_t outfit = 0; outfit < 2; ++outfit) {
+        if (firsts[outfit] == nullptr || firsts[outfit]->first_with_data == no_index) {
             continue;
         }
-        const Slider& first_loaded = outfits[outfit].sliders[firsts[outfit]->first_with_data];
+        const SourceOutfit& source = merged.source(outfit_at(outfit));
+        const SourceSlider& first_loaded = source.sliders[firsts[outfit]->first_with_data];
         // Most often the merged slider is read as its outfit read it.
-        if (&first_loaded == merged && outfits[outfit].weighted == merged_weighted) {
+        if (&first_loaded == &first && source.weighted == merged.weighted()) {
             in_outfit[outfit] = &in_merge;
             continue;
         }
-        loaded[outfit] = SliderSettings{first_loaded.values, outfits[outfit].weighted};
+        loaded[outfit] = SliderSettings{first_loaded.values, source.weighted};
         in_outfit[outfit] = &loaded[outfit];
     }
-    add_settings_line(warnings,
-                      verdict_on(in_merge, in_outfit[0], in_outfit[1], same_slider_settings),
-                      "slider ", merged->name, " has different settings in the two outfits");
+    add_settings_warning(warnings,
+                         verdict_on(in_merge, in_outfit[0], in_outfit[1], same_slider_settings),
+                         MergeWarning::Kind::slider_settings,
+                         MergeWarning::Kind::slider_settings_of_neither, first.name);
 }
 
-// What BodySlide builds a target with: compared by data name, text and local.
-bool builds_alike(const Entry& a, const Entry& b) {
+// What BodySlide builds a target with: compared by data name, file and local.
+bool builds_alike(const DataEntry& a, const DataEntry& b) {
     return same_text(a.data_name, b.data_name) && same_text(a.text, b.text) && a.local == b.local;
 }
 
 // A merged slider gets the entries of outfit 1's sliders of its name, then
 // outfit 2's: for each target, outfit 1's first entry now builds it where
 // outfit 2's first entry did.
-void warn_of_target(const Slider& slider, const Entry& of_outfit_1, const Entry& of_outfit_2,
-                    std::vector<std::string>& warnings) {
+void warn_of_target(const SourceSlider& slider, const DataEntry& of_outfit_1,
+                    const DataEntry& of_outfit_2, std::vector<MergeWarning>& warnings) {
     if (!builds_alike(of_outfit_1, of_outfit_2)) {
-        warnings.push_back("warning: slider " + quoted(slider.name) +
-                           " has data of both outfits for target " + quoted(of_outfit_2.target) +
-                           "; BodySlide builds it with outfit 1's");
+        warnings.push_back(
+            MergeWarning{MergeWarning::Kind::target_of_both, slider.name, of_outfit_2.target});
     }
 }
 
-// The entries of a slider's name in one outfit, in order, that have a target.
-void entries_with_a_target(const Outfit& outfit, std::uint32_t first,
-                           std::vector<const Entry*>& entries) {
+// The entries of the name of `first` in its outfit, in order, that have a
+// target.
+void entries_with_a_target(const MergedOutfit& merged, const SourceSlider& first,
+                           std::vector<const DataEntry*>& entries) {
     entries.clear();
-    for_each_entry_of_name(outfit, first, [&](std::uint32_t at) {
-        if (outfit.entries[at].target != nullptr) {
-            entries.push_back(&outfit.entries[at]);
+    merged.for_each_entry_of_name(first, [&](const DataEntry& entry) {
+        if (entry.target != nullptr) {
+            entries.push_back(&entry);
         }
     });
 }
 
 // For each target of outfit 2's entries, its first entry against outfit 1's
 // first entry of the target: `entries`, few, compared one with another.
-void warn_of_few_targets(const Slider& slider, const std::vector<const Entry*> (&entries)[2],
-                         std::vector<std::string>& warnings) {
+void warn_of_few_targets(const SourceSlider& slider,
+                         const std::vector<const DataEntry*> (&entries)[2],
+                         std::vector<MergeWarning>& warnings) {
     for (std::size_t at = 0; at < entries[1].size(); ++at) {
         const char* target = entries[1][at]->target;
         bool seen = false;
@@ -329,17 +232,18 @@ void warn_of_few_targets(const Slider& slider, const std::vector<const Entry*> (
 }
 
 // The same for many entries, through a table of their targets.
-void warn_of_many_targets(const Slider& slider, const std::vector<const Entry*> (&entries)[2],
-                          std::vector<std::string>& warnings) {
+void warn_of_many_targets(const SourceSlider& slider,
+                          const std::vector<const DataEntry*> (&entries)[2],
+                          std::vector<MergeWarning>& warnings) {
     struct FirstEntries {
-        const Entry* of_outfit_1 = nullptr;
+        const DataEntry* of_outfit_1 = nullptr;
         bool seen_in_outfit_2 = false;
     };
     NameTable<FirstEntries> targets(entries[0].size() + entries[1].size());
-    for (const Entry* entry : entries[0]) {
+    for (const DataEntry* entry : entries[0]) {
         targets.emplace(entry->target, FirstEntries{entry, false});  // keeps the first
     }
-    for (const Entry* entry : entries[1]) {
+    for (const DataEntry* entry : entries[1]) {
         FirstEntries& first = *targets.emplace(entry->target, FirstEntries{}).first;
         if (!first.seen_in_outfit_2) {
             first.seen_in_outfit_2 = true;
@@ -350,23 +254,23 @@ void warn_of_many_targets(const Slider& slider, const std::vector<const Entry*> 
     }
 }
 
-void warn_of_slider_targets(const Outfit (&outfits)[2], std::uint32_t index_1,
-                            std::vector<const Entry*> (&entries)[2],
-                            std::vector<std::string>& warnings) {
-    const Slider& slider = outfits[0].sliders[index_1];
-    entries_with_a_target(outfits[0], index_1, entries[0]);
-    entries_with_a_target(outfits[1], slider.partner, entries[1]);
+void warn_of_slider_targets(const MergedOutfit& merged, const SourceSlider& first_1,
+                            const SourceSlider& first_2,
+                            std::vector<const DataEntry*> (&entries)[2],
+                            std::vector<MergeWarning>& warnings) {
+    entries_with_a_target(merged, first_1, entries[0]);
+    entries_with_a_target(merged, first_2, entries[1]);
     // A slider's entries are few, one or two for each shape: compared one
     // with another, their targets need no table.
     constexpr std::size_t few = 16;
     if (entries[0].size() <= few && entries[1].size() <= few) {
-        warn_of_few_targets(slider, entries, warnings);
+        warn_of_few_targets(first_1, entries, warnings);
     } else {
-        warn_of_many_targets(slider, entries, warnings);
+        warn_of_many_targets(first_1, entries, warnings);
     }
 }
 
-// What a data name stands for in one outfit: the target and text of its
+// What a data name stands for in one outfit: the target and file of its
 // entries, where they all have the same; else `several`.
 struct Meaning {
     const char* target = nullptr;
@@ -379,7 +283,7 @@ bool same_meaning(const Meaning& a, const Meaning& b) {
     return same_text(a.target, b.target) && same_text(a.text, b.text);
 }
 
-void add_entry(Meaning& meaning, const Entry& entry) {
+void add_entry(Meaning& meaning, const DataEntry& entry) {
     const Meaning of_entry{entry.target, entry.text, true, false};
     if (!meaning.present) {
         meaning = of_entry;
@@ -399,27 +303,28 @@ struct DataName {
 // in each outfit, and for each entry of each outfit the place in `names` of
 // its data name, or none. A name of one outfit alone stands for that
 // outfit's data alone, and is passed over.
-void find_data_names_of_both(const Outfit (&outfits)[2], std::vector<DataName>& names,
+void find_data_names_of_both(const MergedOutfit& merged, std::vector<DataName>& names,
                              std::vector<std::uint32_t> (&places)[2]) {
     // Outfit 2's data names, each with its place in `names` once outfit 1
     // uses it too.
-    NameTable<std::uint32_t> of_outfit_2(outfits[1].entries.size());
-    for (const Entry& entry : outfits[1].entries) {
+    const std::vector<DataEntry>& entries_2 = merged.source(Outfit::second).entries;
+    NameTable<std::uint32_t> of_outfit_2(entries_2.size());
+    for (const DataEntry& entry : entries_2) {
         if (entry.data_name != nullptr) {
-            of_outfit_2.emplace(entry.data_name, none);
+            of_outfit_2.emplace(entry.data_name, no_index);
         }
     }
-    for (int outfit = 0; outfit < 2; ++outfit) {
-        const std::vector<Entry>& entries = outfits[outfit].entries;
-        places[outfit].assign(entries.size(), none);
+    for (std::size_t outfit = 0; outfit < 2; ++outfit) {
+        const std::vector<DataEntry>& entries = merged.source(outfit_at(outfit)).entries;
+        places[outfit].assign(entries.size(), no_index);
         for (std::size_t at = 0; at < entries.size(); ++at) {
             std::uint32_t* place = entries[at].data_name == nullptr
                                        ? nullptr
                                        : of_outfit_2.find(entries[at].data_name);
-            if (place == nullptr || (outfit == 1 && *place == none)) {
+            if (place == nullptr || (outfit == 1 && *place == no_index)) {
                 continue;
             }
-            if (*place == none) {
+            if (*place == no_index) {
                 *place = static_cast<std::uint32_t>(names.size());
                 names.emplace_back();
             }
@@ -434,81 +339,63 @@ void find_data_names_of_both(const Outfit (&outfits)[2], std::vector<DataName>& 
 
 // A data name that each outfit uses for one thing, but not the same thing:
 // BodySlide keeps one diff of that name for both. Told where the name first
-// stands in the merged outfit: each merged slider where its first slider
-// stands, a named one holding the entries of every slider of its name,
-// outfit 1's first.
-void warn_of_data_names(const Outfit (&outfits)[2], std::vector<std::string>& warnings) {
+// stands in the merged outfit.
+void warn_of_data_names(const MergedOutfit& merged, std::vector<MergeWarning>& warnings) {
     std::vector<DataName> names;
     std::vector<std::uint32_t> places[2];
-    find_data_names_of_both(outfits, names, places);
+    find_data_names_of_both(merged, names, places);
     if (names.empty()) {
         return;
     }
-    auto teller = [&](int outfit) {
-        return [&, outfit](std::uint32_t at) {
-            const std::uint32_t place = places[outfit][at];
-            if (place == none || names[place].told) {
-                return;
-            }
-            DataName& name = names[place];
-            name.told = true;
-            const Meaning& in_1 = name.in_outfit[0];
-            const Meaning& in_2 = name.in_outfit[1];
-            if (in_1.present && in_2.present && !in_1.several && !in_2.several &&
-                !same_meaning(in_1, in_2)) {
-                warnings.push_back("warning: data name " +
-                                   quoted(outfits[outfit].entries[at].data_name) +
-                                   " stands for different data in the two outfits; BodySlide "
-                                   "keeps one of them");
-            }
-        };
+    auto tell = [&](const DataEntry& entry, Outfit outfit) {
+        const std::vector<DataEntry>& entries = merged.source(outfit).entries;
+        const std::uint32_t place =
+            places[index_of(outfit)][static_cast<std::size_t>(&entry - entries.data())];
+        if (place == no_index || names[place].told) {
+            return;
+        }
+        DataName& name = names[place];
+        name.told = true;
+        const Meaning& in_1 = name.in_outfit[0];
+        const Meaning& in_2 = name.in_outfit[1];
+        if (in_1.present && in_2.present && !in_1.several && !in_2.several &&
+            !same_meaning(in_1, in_2)) {
+            warnings.push_back(
+                MergeWarning{MergeWarning::Kind::data_name_differs, entry.data_name});
+        }
     };
-    const auto tell_1 = teller(0);
-    const auto tell_2 = teller(1);
-    for (std::uint32_t index = 0; index < outfits[0].sliders.size(); ++index) {
-        const Slider& slider = outfits[0].sliders[index];
-        if (slider.name == nullptr || slider.first_of_name) {
-            for_each_entry_of_name(outfits[0], index, tell_1);
+    merged.for_each_merged_slider([&](const SourceSlider& first) {
+        merged.for_each_entry_of_name(first,
+                                      [&](const DataEntry& entry) { tell(entry, first.outfit); });
+        if (first.outfit == Outfit::first && first.partner != no_index) {
+            merged.for_each_entry_of_name(
+                merged.source(Outfit::second).sliders[first.partner],
+                [&](const DataEntry& entry) { tell(entry, Outfit::second); });
         }
-        if (slider.first_of_name && slider.partner != none) {
-            for_each_entry_of_name(outfits[1], slider.partner, tell_2);
-        }
-    }
-    for (std::uint32_t index = 0; index < outfits[1].sliders.size(); ++index) {
-        const Slider& slider = outfits[1].sliders[index];
-        if (slider.name == nullptr || (slider.first_of_name && slider.partner == none)) {
-            for_each_entry_of_name(outfits[1], index, tell_2);
-        }
-    }
+    });
 }
 
 }  // namespace
 
-std::vector<std::string> warnings_of_readings(const MergeReadings& readings, bool weighted) {
-    std::vector<std::string> warnings;
-    const Outfit(&outfits)[2] = readings.outfits;
-    warn_of_shapes(outfits[0].shapes, outfits[1].shapes, warnings);
-
-    std::vector<const Entry*> entries[2];
-    // The merged sliders in their order: outfit 1's names, then those that
-    // outfit 2 alone has.
-    for (std::uint32_t index = 0; index < outfits[0].sliders.size(); ++index) {
-        const Slider& slider = outfits[0].sliders[index];
-        if (slider.name == nullptr || !slider.first_of_name) {
-            continue;
+std::vector<MergeWarning> merge_warnings(const MergedOutfit& merged) {
+    std::vector<MergeWarning> warnings;
+    warn_of_shapes(merged, warnings);
+    std::vector<const DataEntry*> entries[2];
+    merged.for_each_merged_slider([&](const SourceSlider& first) {
+        if (first.name == nullptr) {
+            return;
         }
-        const Slider* partner =
-            slider.partner == none ? nullptr : &outfits[1].sliders[slider.partner];
-        warn_of_slider_settings(outfits, weighted, &slider, partner, warnings);
+        const SourceSlider* partner = first.partner == no_index
+                                          ? nullptr
+                                          : &merged.source(Outfit::second).sliders[first.partner];
+        const bool of_outfit_1 = first.outfit == Outfit::first;
+        const SourceSlider* const firsts[2] = {of_outfit_1 ? &first : nullptr,
+                                               of_outfit_1 ? partner : &first};
+        warn_of_slider_settings(merged, first, firsts, warnings);
         if (partner != nullptr) {
-            warn_of_slider_targets(outfits, index, entries, warnings);
+            warn_of_slider_targets(merged, first, *partner, entries, warnings);
         }
-    }
-    for (const Slider& slider : outfits[1].sliders) {
-        if (slider.name != nullptr && slider.first_of_name && slider.partner == none) {
-            warn_of_slider_settings(outfits, weighted, nullptr, &slider, warnings);
-        }
-    }
-    warn_of_data_names(outfits, warnings);
+    });
+    warn_of_data_names(merged, warnings);
     return warnings;
 }

@@ -137,10 +137,8 @@ private:
 
 }  // namespace
 
-bool build_output_project(const tinyxml2::XMLElement& source_set_1,
-                          const tinyxml2::XMLElement& source_set_2, const RunSettings& settings,
-                          const std::function<void()>& before_waiting,
-                          std::vector<std::string>* warnings, Failure& failure) {
+bool build_output_project(const MergedOutfit& merged, const RunSettings& settings,
+                          const std::function<void()>& before_waiting, Failure& failure) {
     failure.input_number = 0;
     // Held from before the existing project is read until after its
     // replacement is in place: runs that write one file take turns.
@@ -155,10 +153,6 @@ bool build_output_project(const tinyxml2::XMLElement& source_set_1,
         return false;
     }
     tinyxml2::XMLDocument& document = output.document;
-    const MergedOutfit merge = merge_outfits(source_set_1, source_set_2);
-    if (warnings != nullptr) {
-        *warnings = merge.warnings();
-    }
     tinyxml2::XMLElement& output_set = *document.NewElement("SliderSet");
     output_set.SetAttribute("name", settings.display_name);
     output_set.InsertEndChild(new_text_element(document, "DataFolder", settings.data_folder));
@@ -166,7 +160,7 @@ bool build_output_project(const tinyxml2::XMLElement& source_set_1,
     output_set.InsertEndChild(new_text_element(document, "OutputPath", settings.output_path));
     tinyxml2::XMLElement* output_file =
         new_text_element(document, "OutputFile", settings.output_name);
-    output_file->SetAttribute("GenWeights", merge.weighted() ? "true" : "false");
+    output_file->SetAttribute("GenWeights", merged.weighted() ? "true" : "false");
     output_set.InsertEndChild(output_file);
 
     if (output.replaced_set != nullptr) {
@@ -177,7 +171,7 @@ bool build_output_project(const tinyxml2::XMLElement& source_set_1,
     }
 
     const auto print = [&](tinyxml2::XMLPrinter& printer) {
-        MergedProjectPrinter merged_printer(printer, output_set, merge);
+        MergedProjectPrinter merged_printer(printer, output_set, merged);
         document.Accept(&merged_printer);
     };
     if (!save_printed(file, print, failure.detail)) {

@@ -3,16 +3,13 @@
 #ifndef QUORVEL_PROJECT_OUTPUT_PROJECT_H
 #define QUORVEL_PROJECT_OUTPUT_PROJECT_H
 
-#include <tinyxml2.h>
-
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "project/failure.h"
+#include "project/merge.h"
 #include "project/run_settings.h"
 
-// Builds the merged outfit of both source sets (merge_outfits), named
+// Puts the merged outfit `merged` (merge_outfits), named
 // `settings.display_name`, with the header elements of the run settings, and
 // writes it to `settings.output_file`, replacing that file only with a
 // complete one. Its shapes and sliders are printed from the source sets,
@@ -22,16 +19,12 @@
 // child, and everything else of it stays; any other file gets a new project
 // of that outfit alone. The outfit generates weights (GenWeights "true")
 // unless neither source set does ("false"). Where another run holds the
-// output file, `before_waiting` is called once before the wait. Where
-// `warnings` is given, it gets the merge's warning lines
-// (MergedOutfit::warnings).
+// output file, `before_waiting` is called once before the wait.
 // @return true when the file was written; or false, with `failure` set (its
 // input number 0): unreadable where the existing file cannot be read or
 // holds more than the XML library reads, a fault of the root where it is not
 // a project of version 1, unwritable where the new file cannot be written.
-bool build_output_project(const tinyxml2::XMLElement& source_set_1,
-                          const tinyxml2::XMLElement& source_set_2, const RunSettings& settings,
-                          const std::function<void()>& before_waiting,
-                          std::vector<std::string>* warnings, Failure& failure);
+bool build_output_project(const MergedOutfit& merged, const RunSettings& settings,
+                          const std::function<void()>& before_waiting, Failure& failure);
 
 #endif  // QUORVEL_PROJECT_OUTPUT_PROJECT_H

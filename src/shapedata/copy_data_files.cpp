@@ -213,9 +213,9 @@ std::vector<std::string> paths_refused_for_copy(const RunSettings& settings) {
     return lines;
 }
 
-bool place_data_files(const tinyxml2::XMLElement& set_1, const tinyxml2::XMLElement& set_2,
-                      const RunSettings& settings, bool copy, CopiedDataFiles& copied,
-                      std::vector<std::string>& warnings, std::vector<std::string>& errors) {
+bool place_data_files(const MergedOutfit& merged, const RunSettings& settings, bool copy,
+                      CopiedDataFiles& copied, std::vector<std::string>& warnings,
+                      std::vector<std::string>& errors) {
     const std::optional<std::string> output_folder = bodyslide_folder_of(settings.output_file);
     if (!output_folder) {
         return true;
@@ -226,7 +226,7 @@ bool place_data_files(const tinyxml2::XMLElement& set_1, const tinyxml2::XMLElem
     DataFileCheck check;
     std::string reason;
     const DiskView disk;
-    if (!check_data_files(moved_data_files(set_1, set_2), input_folders, *output_folder,
+    if (!check_data_files(moved_data_files(merged), input_folders, *output_folder,
                           settings.data_folder, disk, check, reason)) {
         if (!copy) {
             warnings.push_back("warning: the data files were not checked (" + reason + ")");

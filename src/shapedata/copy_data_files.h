@@ -3,8 +3,6 @@
 #ifndef QUORVEL_SHAPEDATA_COPY_DATA_FILES_H
 #define QUORVEL_SHAPEDATA_COPY_DATA_FILES_H
 
-#include <tinyxml2.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "project/merge.h"
 #include "project/run_settings.h"
 #include "shapedata/data_files.h"
 
@@ -70,7 +69,7 @@ private:
 // leads out of ShapeData; empty where it can. Looks at the paths alone.
 std::vector<std::string> paths_refused_for_copy(const RunSettings& settings);
 
-// The data file stage of a merge of `set_1` and `set_2` into
+// The data file stage of the merge `merged` into
 // `settings.output_file`, where that stands in BodySlide's layout: checks
 // where BodySlide will look for the moved entries' files and, where `copy`,
 // copies into ShapeData/<data_folder>/ of the output's layout those not
@@ -80,9 +79,9 @@ std::vector<std::string> paths_refused_for_copy(const RunSettings& settings);
 // @return false when `copy` and the files cannot all be put in place: a
 // file of another content stands there, two files of one name clash, a file
 // cannot be read or a copy fails; nothing copied stays then.
-bool place_data_files(const tinyxml2::XMLElement& set_1, const tinyxml2::XMLElement& set_2,
-                      const RunSettings& settings, bool copy, CopiedDataFiles& copied,
-                      std::vector<std::string>& warnings, std::vector<std::string>& errors);
+bool place_data_files(const MergedOutfit& merged, const RunSettings& settings, bool copy,
+                      CopiedDataFiles& copied, std::vector<std::string>& warnings,
+                      std::vector<std::string>& errors);
 
 // "Copied N data files to FOLDER/", of what `copied` holds.
 std::string copy_report(const CopiedDataFiles& copied);

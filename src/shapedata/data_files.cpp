@@ -15,38 +15,11 @@
 #include <utility>
 
 #include "project/ascii_case.h"
-#include "project/bodyslide_flag.h"
+#include "project/path_parts.h"
 #include "project/project_document.h"
 #include "replace/replace_file.h"
 
 namespace {
-
-using tinyxml2::XMLElement;
-
-bool is_slash(char c) { return c == '/' || c == '\\'; }
-
-// `text` split at slashes of either kind, empty parts left out.
-std::vector<std::string> parts_of(std::string_view text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t at = 0; at <= text.size(); ++at) {
-        if (at == text.size() || is_slash(text[at])) {
-            if (at > start) {
-                parts.emplace_back(text.substr(start, at - start));
-            }
-            start = at + 1;
-        }
-    }
-    return parts;
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string path;
-    for (const std::string& part : parts) {
-        path += path.empty() ? part : "/" + part;
-    }
-    return path;
-}
 
 // `folder`/`rest`, where an empty `folder` is the working folder.
 std::string path_in(const std::string& folder, const std::string& rest) {
@@ -75,74 +48,18 @@ bool ends_in_any_case(std::string_view text, std::string_view ending) {
 
 // ---- The sets as BodySlide's loader reads them -----------------------------
 
-// A shape's target and data folders (SliderSetShape).
-struct ShapeFolders {
-    std::string target;
-    std::vector<std::string> folders;  // those it names; empty: the set's own
-};
+// The folders of each shape, by name, in the order of names, as
+// TargetToShape walks them: as outfit `outfit`'s own project loads them, or
+// as the merged one does where `outfit` is none.
+using Shapes = std::map<std::string_view, const LoadedShape*>;
 
-// By name, in the order of names, as TargetToShape walks them.
-using Shapes = std::map<std::string, ShapeFolders>;
-
-std::string set_folder_of(const XMLElement& set) {
-    const XMLElement* folder = set.FirstChildElement("DataFolder");
-    const char* text = folder != nullptr ? folder->GetText() : nullptr;
-    return text != nullptr ? joined(parts_of(text)) : std::string();
-}
-
-// One Shape entry over what the earlier ones of its name set. An entry
-// without a text is no shape; nor is one whose text a reference to the
-// character 0 (&#0;) made empty, which the merge writes without a text, as
-// the warnings read it.
-void read_shape_entry(Shapes& shapes, const XMLElement& entry) {
-    const char* name = entry.GetText();
-    if (name == nullptr || *name == '\0') {
-        return;
-    }
-    ShapeFolders& shape = shapes[name];
-    if (const char* folders = entry.Attribute("DataFolder")) {
-        shape.folders.clear();
-        std::string_view rest = folders;
-        while (!rest.empty()) {
-            const std::size_t end = std::min(rest.find(';'), rest.size());
-            std::string folder = joined(parts_of(rest.substr(0, end)));
-            if (!folder.empty()) {
-                shape.folders.push_back(std::move(folder));
-            }
-            if (end == rest.size()) {
-                break;
-            }
-            rest.remove_prefix(end + 1);
-        }
-    }
-    if (const char* target = entry.Attribute("target")) {
-        shape.target = target;
-    } else if (shape.target.empty()) {
-        shape.target = name;
-    }
-}
-
-Shapes shapes_of(const XMLElement& set) {
+Shapes shapes_of(const MergedOutfit& merged, const Outfit* outfit) {
     Shapes shapes;
-    for (const XMLElement* entry = set.FirstChildElement("Shape"); entry != nullptr;
-         entry = entry->NextSiblingElement("Shape")) {
-        read_shape_entry(shapes, *entry);
-    }
-    return shapes;
-}
-
-// The merged set holds outfit 2's Shape entries in reverse order, then
-// outfit 1's in reverse order.
-Shapes merged_shapes(const XMLElement& set_1, const XMLElement& set_2) {
-    Shapes shapes;
-    for (const XMLElement* set : {&set_2, &set_1}) {
-        std::vector<const XMLElement*> entries;
-        for (const XMLElement* entry = set->FirstChildElement("Shape"); entry != nullptr;
-             entry = entry->NextSiblingElement("Shape")) {
-            entries.push_back(entry);
-        }
-        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-            read_shape_entry(shapes, **entry);
+    for (const PlannedShape& shape : merged.shapes()) {
+        if (outfit == nullptr) {
+            shapes.emplace(shape.name, &shape.merged);
+        } else if (shape.in[index_of(*outfit)]) {
+            shapes.emplace(shape.name, &shape.in_outfit[index_of(*outfit)]);
         }
     }
     return shapes;
@@ -156,7 +73,7 @@ using TargetFolders = std::map<std::string, std::vector<std::string>>;
 TargetFolders target_folders_of(const Shapes& shapes) {
     TargetFolders folders;
     for (const auto& [name, shape] : shapes) {
-        folders.emplace(shape.target, shape.folders);
+        folders.emplace(shape->target, shape->data_folders);
     }
     return folders;
 }
@@ -264,11 +181,11 @@ std::string files(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " data file" : " data files");
 }
 
-std::string outfit_name(int outfit) { return "outfit " + std::to_string(outfit + 1); }
+std::string outfit_name(Outfit outfit) { return "outfit " + std::to_string(number_of(outfit)); }
 
 // An outfit's set as its own project reads it, and the merged one.
 struct OutfitFolders {
-    int outfit;
+    Outfit outfit;
     std::string set_folder;
     TargetFolders own;
     const TargetFolders& merged;
@@ -277,7 +194,7 @@ struct OutfitFolders {
 // The needs found so far, each once.
 struct Needs {
     std::vector<DataFileNeed> list;
-    std::set<std::tuple<int, std::string, std::vector<std::string>>> known;
+    std::set<std::tuple<Outfit, std::string, std::vector<std::string>>> known;
 };
 
 void add_need(Needs& needs, DataFileNeed need) {
@@ -286,28 +203,17 @@ void add_need(Needs& needs, DataFileNeed need) {
     }
 }
 
-// The needs of the entries of `slider` that the merge moves.
-void add_moved_entries(const XMLElement& slider, const OutfitFolders& folders, Needs& needs) {
-    // LoadSliderData reads the entries into one value: an entry without a
-    // text keeps the file of the one before it.
-    const char* text = nullptr;
-    for (const XMLElement* entry = slider.FirstChildElement("Data"); entry != nullptr;
-         entry = entry->NextSiblingElement("Data")) {
-        if (entry->GetText() != nullptr) {
-            text = entry->GetText();
-        }
-        const std::optional<std::string> file = data_file_of(text);
-        const char* target = entry->Attribute("target");
-        target = target != nullptr ? target : "";
-        // A local entry is read in the set's folder in both projects; any
-        // other moves where the merge gives its target no folder of a shape.
-        const bool local = reads_as_true(entry->Attribute("local"));
-        if (file && (local || named_folders(folders.merged, target) == nullptr)) {
-            const std::vector<std::string>* own =
-                local ? nullptr : named_folders(folders.own, target);
-            add_need(needs, {folders.outfit, *file,
-                             own != nullptr ? *own : std::vector<std::string>{folders.set_folder}});
-        }
+// The need of `entry`, where the merge moves it.
+void add_moved_entry(const DataEntry& entry, const OutfitFolders& folders, Needs& needs) {
+    const std::optional<std::string> file = data_file_of(entry.text);
+    const char* target = entry.target != nullptr ? entry.target : "";
+    // A local entry is read in the set's folder in both projects; any other
+    // moves where the merge gives its target no folder of a shape.
+    if (file && (entry.local || named_folders(folders.merged, target) == nullptr)) {
+        const std::vector<std::string>* own =
+            entry.local ? nullptr : named_folders(folders.own, target);
+        add_need(needs, {folders.outfit, *file,
+                         own != nullptr ? *own : std::vector<std::string>{folders.set_folder}});
     }
 }
 
@@ -364,16 +270,16 @@ std::optional<std::string> data_file_of(const char* text) {
     return path;
 }
 
-std::vector<DataFileNeed> moved_data_files(const XMLElement& set_1, const XMLElement& set_2) {
-    const TargetFolders merged = target_folders_of(merged_shapes(set_1, set_2));
+std::vector<DataFileNeed> moved_data_files(const MergedOutfit& merged) {
+    const TargetFolders merged_folders = target_folders_of(shapes_of(merged, nullptr));
     Needs needs;
-    const XMLElement* sets[2] = {&set_1, &set_2};
-    for (int outfit = 0; outfit < 2; ++outfit) {
-        const OutfitFolders folders{outfit, set_folder_of(*sets[outfit]),
-                                    target_folders_of(shapes_of(*sets[outfit])), merged};
-        for (const XMLElement* slider = sets[outfit]->FirstChildElement("Slider");
-             slider != nullptr; slider = slider->NextSiblingElement("Slider")) {
-            add_moved_entries(*slider, folders, needs);
+    for (const Outfit outfit : {Outfit::first, Outfit::second}) {
+        const SourceOutfit& source = merged.source(outfit);
+        const OutfitFolders folders{
+            outfit, source.data_folder != nullptr ? normal_path(source.data_folder) : std::string(),
+            target_folders_of(shapes_of(merged, &outfit)), merged_folders};
+        for (const DataEntry& entry : source.entries) {
+            add_moved_entry(entry, folders, needs);
         }
     }
     return needs.list;
@@ -478,7 +384,7 @@ bool check_data_files(const std::vector<DataFileNeed>& needs,
     check.target_folder = names.place(output_folder, in_shape_data);
     CopiesSoFar so_far;
     for (const DataFileNeed& need : needs) {
-        const std::string* input_folder = input_folders[need.outfit];
+        const std::string* input_folder = input_folders[index_of(need.outfit)];
         std::string source_folder;
         std::uintmax_t source_size = 0;
         const std::optional<std::string> source =
@@ -513,9 +419,9 @@ std::string clash_text(const DataFileClash& clash) {
 std::vector<std::string> data_file_warnings(const DataFileCheck& check) {
     std::vector<std::string> warnings;
     // One line for each outfit and folder, in the order they come.
-    std::vector<std::pair<int, std::string>> groups;
+    std::vector<std::pair<Outfit, std::string>> groups;
     for (const DataFileCopy& copy : check.copies) {
-        const std::pair<int, std::string> group{copy.outfit, copy.source_folder};
+        const std::pair<Outfit, std::string> group{copy.outfit, copy.source_folder};
         if (copy.state != DataFileCopy::State::same_bytes &&
             std::find(groups.begin(), groups.end(), group) == groups.end()) {
             groups.push_back(group);

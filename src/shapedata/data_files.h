@@ -22,16 +22,17 @@
 #ifndef QUORVEL_SHAPEDATA_DATA_FILES_H
 #define QUORVEL_SHAPEDATA_DATA_FILES_H
 
-#include <tinyxml2.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "project/merge.h"
+#include "project/outfit.h"
+
 // A data file of a moved entry, as the outfit's own project found it.
 struct DataFileNeed {
-    int outfit;        // 0 for outfit 1, 1 for outfit 2
+    Outfit outfit;
     std::string file;  // its path in a data folder, parts joined by '/'
     // The folders its own project looked in, in BodySlide's order.
     std::vector<std::string> source_folders;
@@ -42,13 +43,12 @@ struct DataFileNeed {
 // @return nothing where BodySlide skips the entry.
 std::optional<std::string> data_file_of(const char* text);
 
-// The data files of the entries of `set_1` and `set_2` that resolve in the
-// merged outfit through its own DataFolder: the local ones, and those of a
-// target whose shape in the merge names no DataFolder. An entry whose shape
-// names its own resolves where it did and is left out. One need for each
-// outfit, file and list of folders, in the order of the entries.
-std::vector<DataFileNeed> moved_data_files(const tinyxml2::XMLElement& set_1,
-                                           const tinyxml2::XMLElement& set_2);
+// The data files of the entries of the two outfits of `merged` that resolve
+// in the merged outfit through its own DataFolder: the local ones, and those
+// of a target whose shape in the merge names no DataFolder. An entry whose
+// shape names its own resolves where it did and is left out. One need for
+// each outfit, file and list of folders, in the order of the entries.
+std::vector<DataFileNeed> moved_data_files(const MergedOutfit& merged);
 
 // The BodySlide folder of the project at `project`: the folder that holds the
 // nearest SliderSets folder (in any case) above it, as `project` writes it
@@ -85,7 +85,7 @@ std::optional<std::string> find_in_any_case(const FileSystemView& view, const st
 // One file that BodySlide will look for in the merged outfit's folder.
 struct DataFileCopy {
     enum class State { missing, other_bytes, same_bytes };
-    int outfit;
+    Outfit outfit;
     std::string source;         // where the outfit's own project found it
     std::string source_folder;  // the folder of `source`, under ShapeData/
     std::string target;         // where BodySlide will look for it
@@ -94,9 +94,9 @@ struct DataFileCopy {
 
 // Two files of one name that the merge needs in one folder.
 struct DataFileClash {
-    int outfit_a;
+    Outfit outfit_a;
     std::string source_a;
-    int outfit_b;
+    Outfit outfit_b;
     std::string source_b;
     std::string target;
 };

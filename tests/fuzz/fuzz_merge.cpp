@@ -29,6 +29,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/reports.h"
+#include "project/merge.h"
+#include "project/merge_warnings.h"
 #include "project/output_project.h"
 #include "project/project_document.h"
 #include "support/bodyslide_loader.h"
@@ -233,8 +236,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // The run's own warnings, which it prints.
+    const MergedOutfit merged = merge_outfits(*sources.set_1, *sources.set_2);
     std::vector<std::string> warnings;
-    if (!build_output_project(*sources.set_1, *sources.set_2, settings, {}, &warnings, failure)) {
+    for (const MergeWarning& warning : merge_warnings(merged)) {
+        warnings.push_back(warning_text(warning));
+    }
+    if (!build_output_project(merged, settings, {}, failure)) {
         // Only an output that is there and not a project of version 1 is
         // refused, and it is left as it was.
         check(third && failure.kind != Failure::Kind::unwritable &&

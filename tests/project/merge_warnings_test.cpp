@@ -67,6 +67,7 @@ void add_entries_alike(tinyxml2::XMLElement& set) {
             tinyxml2::XMLElement* data = slider->InsertNewChildElement("Data");
             data->SetAttribute("name", name.c_str());
             data->SetAttribute("target", name.c_str());
+            data->SetText(("Alike.osd\\" + name).c_str());
         }
     }
 }
@@ -132,11 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "<Shape SmoothSeamNormalsAngle=\"nan\">S</Shape>",
                     "<Shape SmoothSeamNormalsAngle=\"NAN\">S</Shape>",
                     {}},
-        WarningCase{"an_empty_folder_or_target_is_none_and_slashes_are_alike",
-                    "<Shape DataFolder=\"\" target=\"\">S</Shape>"
-                    "<Shape DataFolder=\"Calie/Body\">R</Shape>",
-                    "<Shape>S</Shape><Shape DataFolder=\"Calie\\Body\">R</Shape>",
+        WarningCase{"an_empty_folder_is_none_and_slashes_are_alike",
+                    "<Shape DataFolder=\"\">S</Shape>"
+                    "<Shape DataFolder=\"Calie/Body/\">R</Shape>",
+                    "<Shape>S</Shape><Shape DataFolder=\"Calie\\\\Body\">R</Shape>",
                     {}},
+        // The loader takes an empty target as it is, where no target is the
+        // shape's own name.
+        WarningCase{"an_empty_target_is_a_target_of_its_own",
+                    "<Shape target=\"\">S</Shape><Shape target=\"R\">R</Shape>",
+                    "<Shape>S</Shape><Shape>R</Shape>",
+                    {shape("S", 1)}},
         // The merge gives BodySlide outfit 2's first entry of R last but one
         // and outfit 1's first last: settings that neither outfit ends with.
         WarningCase{
@@ -281,6 +288,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "<Data name=\"b\" target=\"T\">y</Data></Slider>",
                     "<Slider name=\"L\"><Data name=\"a\" target=\"T\">x</Data>"
                     "<Data name=\"c\" target=\"T\">z</Data></Slider>",
+                    {}},
+        // The loader reads every entry of a slider into one value: an entry
+        // without a text builds with the file of the one before it.
+        WarningCase{"an_entry_without_a_text_has_the_file_of_the_one_before_it",
+                    "<Slider name=\"L\"><Data name=\"a\" target=\"S\">x</Data>"
+                    "<Data name=\"b\" target=\"T\"/><Data name=\"c\" target=\"U\"/></Slider>",
+                    "<Slider name=\"L\"><Data name=\"b\" target=\"T\">x</Data>"
+                    "<Data name=\"c\" target=\"U\"/></Slider>",
                     {}},
         WarningCase{"the_data_name_is_the_slider_name_where_the_entry_has_none",
                     "<Slider name=\"L\"><Data target=\"T\">x</Data></Slider>",

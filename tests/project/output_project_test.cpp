@@ -37,8 +37,9 @@ protected:
         auto source_1 = parse_project(source_set_1);
         auto source_2 = parse_project(source_set_2);
         failure = Failure{};
-        return build_output_project(*source_1->FirstChildElement(), *source_2->FirstChildElement(),
-                                    settings, {}, nullptr, failure);
+        return build_output_project(
+            merge_outfits(*source_1->FirstChildElement(), *source_2->FirstChildElement()), settings,
+            {}, failure);
     }
 
     // What the scratch folder holds, links included, by name.

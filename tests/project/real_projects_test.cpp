@@ -200,9 +200,8 @@ protected:
                              "Merged.nif", output.c_str(),
                              "Merged",     "meshes\\merged",
                              "merged",     "Merged & Co. – Ärmel"};
-        std::vector<std::string> warnings;
         Failure failure;
-        ASSERT_TRUE(build_output_project(set_1, set_2, settings, {}, &warnings, failure))
+        ASSERT_TRUE(build_output_project(merge_outfits(set_1, set_2), settings, {}, failure))
             << failure.detail;
 
         Expected expected;
@@ -214,7 +213,7 @@ protected:
         SourceOutfits merged;
         ASSERT_TRUE(load_source_outfits(merged, reload, failure)) << failure.detail;
         check_merged(*merged.set_1, expected);
-        EXPECT_EQ(test_support::settings_lines_of(warnings),
+        EXPECT_EQ(test_support::settings_lines_of(test_support::merge_warnings(set_1, set_2)),
                   test_support::expected_settings_lines(set_1, set_2, *merged.set_1));
     }
 

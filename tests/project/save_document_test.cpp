@@ -170,8 +170,9 @@ TEST_F(SaveDocumentTest, KeptOutfitAndSettingsWithCarriageReturnsReadBackAsTheyW
     const RunSettings settings{"a.osp",        "In",           "b.osp", "In",   "mesh\r.nif",
                                target.c_str(), "data\rfolder", "out",   "name", "Merged\r"};
     Failure failure;
-    ASSERT_TRUE(build_output_project(*source->FirstChildElement(), *source->FirstChildElement(),
-                                     settings, {}, nullptr, failure))
+    ASSERT_TRUE(build_output_project(
+        merge_outfits(*source->FirstChildElement(), *source->FirstChildElement()), settings, {},
+        failure))
         << failure.detail;
     auto after = parse_project(read_file(target));
     const tinyxml2::XMLElement* root = after->FirstChildElement("SliderSetInfo");

@@ -15,7 +15,8 @@ using test_support::write_file;
 class CopiedDataFilesTest : public test_support::ScratchFolderTest {
 protected:
     DataFileCopy copy_of(const std::string& source, const std::string& target) {
-        return {0, path_of(source), path_of("In"), path_of(target), DataFileCopy::State::missing};
+        return {Outfit::first, path_of(source), path_of("In"), path_of(target),
+                DataFileCopy::State::missing};
     }
 };
 

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The entries that the merge moves ----------------------------------------
 
 struct Need {
-    int outfit;
+    Outfit outfit;
     std::string file;
     std::vector<std::string> folders;
 };
@@ -83,12 +83,13 @@ TEST_P(MovedDataFilesTest, ListsTheEntriesThatResolveInTheMergedFolder) {
     const MovedCase& moved = GetParam();
     auto project_1 = parse_project(std::string("<SliderSet>") + moved.set_1 + "</SliderSet>");
     auto project_2 = parse_project(std::string("<SliderSet>") + moved.set_2 + "</SliderSet>");
-    const std::vector<DataFileNeed> needs =
-        moved_data_files(*project_1->FirstChildElement(), *project_2->FirstChildElement());
+    const std::vector<DataFileNeed> needs = moved_data_files(
+        merge_outfits(*project_1->FirstChildElement(), *project_2->FirstChildElement()));
     ASSERT_EQ(needs.size(), moved.expected.size());
     for (std::size_t at = 0; at < needs.size(); ++at) {
         EXPECT_TRUE(needs[at] == moved.expected[at])
-            << "need " << at << ": outfit " << needs[at].outfit << ", " << needs[at].file;
+            << "need " << at << ": outfit " << number_of(needs[at].outfit) << ", "
+            << needs[at].file;
     }
 }
 
@@ -107,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "<Data target=\"T\" local=\"TRUE\">b.osd\\L</Data>"
                   "<Data target=\"T\" local=\"truex\">c.osd\\L</Data></Slider>",
                   other_outfit,
-                  {{0, "a.osd", {"One"}}, {0, "b.osd", {"One"}}, {0, "c.osd", {"One"}}}},
+                  {{Outfit::first, "a.osd", {"One"}},
+                   {Outfit::first, "b.osd", {"One"}},
+                   {Outfit::first, "c.osd", {"One"}}}},
         MovedCase{"local_that_does_not_begin_with_true_stays_with_its_shape",
                   "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
                   "<Slider name=\"L\"><Data target=\"T\" local=\"tru\">a.osd\\L</Data>"
@@ -119,12 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "<DataFolder>One\\Sub</DataFolder><Shape target=\"T\">S</Shape>"
                   "<Slider name=\"L\"><Data target=\"T\">Sub/a.osd\\L</Data></Slider>",
                   other_outfit,
-                  {{0, "Sub/a.osd", {"One/Sub"}}}},
+                  {{Outfit::first, "Sub/a.osd", {"One/Sub"}}}},
         MovedCase{"target_of_no_shape_moves",
                   "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
                   "<Slider name=\"L\"><Data target=\"Gone\">a.bsd</Data></Slider>",
                   other_outfit,
-                  {{0, "a.bsd", {"One"}}}},
+                  {{Outfit::first, "a.bsd", {"One"}}}},
         MovedCase{"target_that_maps_to_a_shape_of_a_folder_in_the_merge_stays",
                   "<DataFolder>One</DataFolder><Shape target=\"T\">S</Shape>"
                   "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
@@ -137,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "<DataFolder>Two</DataFolder>"
                   "<Shape target=\"T\" DataFolder=\"X\\Sub;;Y\">B</Shape>"
                   "<Slider name=\"L\"><Data target=\"T\">b.osd\\L</Data></Slider>",
-                  {{0, "a.osd", {"One"}}, {1, "b.osd", {"X/Sub", "Y"}}}},
+                  {{Outfit::first, "a.osd", {"One"}}, {Outfit::second, "b.osd", {"X/Sub", "Y"}}}},
         MovedCase{"later_shape_entries_set_the_folder_in_the_merge",
                   "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
                   "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
@@ -149,32 +152,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
                   "<DataFolder>Two</DataFolder><Shape target=\"U\">S</Shape>"
                   "<Slider name=\"L\"><Data target=\"U\">b.osd\\L</Data></Slider>",
-                  {{1, "b.osd", {"Two"}}}},
+                  {{Outfit::second, "b.osd", {"Two"}}}},
         MovedCase{"an_empty_shape_folder_is_none_and_the_first_shape_of_a_target_counts",
                   "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"\">A</Shape>"
                   "<Shape target=\"T\" DataFolder=\"X\">B</Shape>"
                   "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
                   other_outfit,
-                  {{0, "a.osd", {"One"}}}},
+                  {{Outfit::first, "a.osd", {"One"}}}},
         MovedCase{"a_shape_whose_text_a_reference_to_nul_made_empty_is_none",
                   "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">&#0;</Shape>"
                   "<Slider name=\"L\"><Data target=\"T\">a.osd\\L</Data></Slider>",
                   other_outfit,
-                  {{0, "a.osd", {"One"}}}},
+                  {{Outfit::first, "a.osd", {"One"}}}},
         MovedCase{"entry_without_a_text_keeps_the_file_before_it",
                   "<DataFolder>One</DataFolder><Shape target=\"T\" DataFolder=\"Own\">S</Shape>"
                   "<Slider name=\"L\"><Data target=\"T\" local=\"true\"/></Slider>"
                   "<Slider name=\"M\"><Data target=\"T\">a.osd\\M</Data>"
                   "<Data target=\"T\" local=\"true\"/></Slider>",
                   other_outfit,
-                  {{0, "a.osd", {"One"}}}},
+                  {{Outfit::first, "a.osd", {"One"}}}},
         MovedCase{"one_need_for_each_outfit_and_file",
                   "<DataFolder>Same</DataFolder><Slider name=\"L\">"
                   "<Data target=\"T\" local=\"true\">a.osd\\L</Data>"
                   "<Data target=\"U\" local=\"true\">a.osd\\U</Data></Slider>",
                   "<DataFolder>Same</DataFolder><Slider name=\"L\">"
                   "<Data target=\"T\" local=\"true\">a.osd\\L</Data></Slider>",
-                  {{0, "a.osd", {"Same"}}, {1, "a.osd", {"Same"}}}},
+                  {{Outfit::first, "a.osd", {"Same"}}, {Outfit::second, "a.osd", {"Same"}}}},
         MovedCase{"skipped_texts_need_nothing",
                   "<DataFolder>One</DataFolder><Slider name=\"L\">"
                   "<Data target=\"T\" local=\"true\">a\\b</Data>"
@@ -281,7 +284,7 @@ const std::string input_2 = "In2";
 const std::string* const inputs[2] = {&input_1, &input_2};
 
 struct Copy {
-    int outfit;
+    Outfit outfit;
     std::string source;
     std::string target;
     State state;
@@ -312,7 +315,7 @@ TEST_P(CheckDataFilesTest, ComparesWhatEachProjectFoundWithWhereBodySlideWillLoo
     ASSERT_EQ(check.copies.size(), test.copies.size());
     for (std::size_t at = 0; at < test.copies.size(); ++at) {
         const DataFileCopy& copy = check.copies[at];
-        EXPECT_EQ(copy.outfit, test.copies[at].outfit) << at;
+        EXPECT_EQ(number_of(copy.outfit), number_of(test.copies[at].outfit)) << at;
         EXPECT_EQ(copy.source, test.copies[at].source) << at;
         EXPECT_EQ(copy.target, test.copies[at].target) << at;
         EXPECT_EQ(copy.state, test.copies[at].state) << at;
@@ -327,55 +330,60 @@ TEST_P(CheckDataFilesTest, ComparesWhatEachProjectFoundWithWhereBodySlideWillLoo
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CheckDataFilesTest,
     ::testing::Values(
-        CheckCase{
-            "missing_other_and_same_bytes",
-            {{"In1/ShapeData/One/a.osd", "A"},
-             {"In1/ShapeData/One/b.osd", "B"},
-             {"In1/ShapeData/One/c.osd", "C"},
-             {"Out/ShapeData/Merged/Sub/b.osd", "not B"},
-             {"Out/ShapeData/Merged/Sub/c.osd", "C"}},
-            {{0, "a.osd", {"One"}}, {0, "b.osd", {"One"}}, {0, "c.osd", {"One"}}},
-            {{0, "In1/ShapeData/One/a.osd", "Out/ShapeData/Merged/Sub/a.osd", State::missing},
-             {0, "In1/ShapeData/One/b.osd", "Out/ShapeData/Merged/Sub/b.osd", State::other_bytes},
-             {0, "In1/ShapeData/One/c.osd", "Out/ShapeData/Merged/Sub/c.osd", State::same_bytes}},
-            {}},
+        CheckCase{"missing_other_and_same_bytes",
+                  {{"In1/ShapeData/One/a.osd", "A"},
+                   {"In1/ShapeData/One/b.osd", "B"},
+                   {"In1/ShapeData/One/c.osd", "C"},
+                   {"Out/ShapeData/Merged/Sub/b.osd", "not B"},
+                   {"Out/ShapeData/Merged/Sub/c.osd", "C"}},
+                  {{Outfit::first, "a.osd", {"One"}},
+                   {Outfit::first, "b.osd", {"One"}},
+                   {Outfit::first, "c.osd", {"One"}}},
+                  {{Outfit::first, "In1/ShapeData/One/a.osd", "Out/ShapeData/Merged/Sub/a.osd",
+                    State::missing},
+                   {Outfit::first, "In1/ShapeData/One/b.osd", "Out/ShapeData/Merged/Sub/b.osd",
+                    State::other_bytes},
+                   {Outfit::first, "In1/ShapeData/One/c.osd", "Out/ShapeData/Merged/Sub/c.osd",
+                    State::same_bytes}},
+                  {}},
         CheckCase{"names_found_in_any_case_on_both_sides",
                   {{"In1/shapedata/ONE/Sub/A.OSD", "A"}, {"Out/SHAPEDATA/merged/x", ""}},
-                  {{0, "sub/a.osd", {"One"}}},
-                  {{0, "In1/shapedata/ONE/Sub/A.OSD", "Out/SHAPEDATA/merged/Sub/sub/a.osd",
-                    State::missing}},
+                  {{Outfit::first, "sub/a.osd", {"One"}}},
+                  {{Outfit::first, "In1/shapedata/ONE/Sub/A.OSD",
+                    "Out/SHAPEDATA/merged/Sub/sub/a.osd", State::missing}},
                   {},
                   "Out/SHAPEDATA/merged/Sub"},
-        CheckCase{
-            "the_merged_folder_in_the_case_it_has",
-            {{"In1/ShapeData/One/a.osd", "A"}, {"Out/shapedata/merged/sub/b.osd", "B"}},
-            {{0, "a.osd", {"One"}}},
-            {{0, "In1/ShapeData/One/a.osd", "Out/shapedata/merged/sub/a.osd", State::missing}},
-            {},
-            "Out/shapedata/merged/sub"},
+        CheckCase{"the_merged_folder_in_the_case_it_has",
+                  {{"In1/ShapeData/One/a.osd", "A"}, {"Out/shapedata/merged/sub/b.osd", "B"}},
+                  {{Outfit::first, "a.osd", {"One"}}},
+                  {{Outfit::first, "In1/ShapeData/One/a.osd", "Out/shapedata/merged/sub/a.osd",
+                    State::missing}},
+                  {},
+                  "Out/shapedata/merged/sub"},
         CheckCase{"the_first_folder_that_holds_the_file",
                   {{"In2/ShapeData/Y/a.osd", "Y"}, {"In2/ShapeData/Z/a.osd", "Z"}},
-                  {{1, "a.osd", {"X", "Y", "Z"}}},
-                  {{1, "In2/ShapeData/Y/a.osd", "Out/ShapeData/Merged/Sub/a.osd", State::missing}},
+                  {{Outfit::second, "a.osd", {"X", "Y", "Z"}}},
+                  {{Outfit::second, "In2/ShapeData/Y/a.osd", "Out/ShapeData/Merged/Sub/a.osd",
+                    State::missing}},
                   {}},
         CheckCase{"a_file_that_its_own_project_did_not_find_is_left_out",
                   {{"In1/ShapeData/One/other.osd", ""}},
-                  {{0, "a.osd", {"One"}}, {1, "a.osd", {"Two"}}},
+                  {{Outfit::first, "a.osd", {"One"}}, {Outfit::second, "a.osd", {"Two"}}},
                   {},
                   {}},
         CheckCase{"two_files_of_one_name_clash",
                   {{"In1/ShapeData/One/Body.osd", "one"},
                    {"In2/ShapeData/Two/body.osd", "two"},
                    {"Out/ShapeData/Merged/Sub/Body.osd", "one"}},
-                  {{0, "Body.osd", {"One"}}, {1, "body.osd", {"Two"}}},
+                  {{Outfit::first, "Body.osd", {"One"}}, {Outfit::second, "body.osd", {"Two"}}},
                   {},
                   {"In1/ShapeData/One/Body.osd In2/ShapeData/Two/body.osd "
                    "Out/ShapeData/Merged/Sub/Body.osd"}},
         CheckCase{"two_files_of_one_name_and_the_same_bytes_are_one",
                   {{"In1/ShapeData/One/Body.osd", "same"}, {"In2/ShapeData/Two/Body.osd", "same"}},
-                  {{0, "Body.osd", {"One"}}, {1, "Body.osd", {"Two"}}},
-                  {{0, "In1/ShapeData/One/Body.osd", "Out/ShapeData/Merged/Sub/Body.osd",
-                    State::missing}},
+                  {{Outfit::first, "Body.osd", {"One"}}, {Outfit::second, "Body.osd", {"Two"}}},
+                  {{Outfit::first, "In1/ShapeData/One/Body.osd",
+                    "Out/ShapeData/Merged/Sub/Body.osd", State::missing}},
                   {}}),
     label_of);
 
@@ -404,11 +412,12 @@ TEST_P(InputOutsideALayoutTest, IsLeftOutAndTheOtherChecked) {
     one_outside[test.outside] = nullptr;
     DataFileCheck check;
     std::string reason;
-    ASSERT_TRUE(check_data_files({{0, "a.osd", {"Both"}}, {1, "b.osd", {"Both"}}}, one_outside,
-                                 "Out", "M", view, check, reason))
+    ASSERT_TRUE(
+        check_data_files({{Outfit::first, "a.osd", {"Both"}}, {Outfit::second, "b.osd", {"Both"}}},
+                         one_outside, "Out", "M", view, check, reason))
         << reason;
     ASSERT_EQ(check.copies.size(), 1U);
-    EXPECT_EQ(check.copies[0].outfit, test.copy.outfit);
+    EXPECT_EQ(number_of(check.copies[0].outfit), number_of(test.copy.outfit));
     EXPECT_EQ(check.copies[0].source, test.copy.source);
     EXPECT_EQ(check.copies[0].target, test.copy.target);
     EXPECT_EQ(check.copies[0].state, test.copy.state);
@@ -418,11 +427,11 @@ TEST_P(InputOutsideALayoutTest, IsLeftOutAndTheOtherChecked) {
 INSTANTIATE_TEST_SUITE_P(Inputs, InputOutsideALayoutTest,
                          ::testing::Values(OutsideCase{"the_first",
                                                        0,
-                                                       {1, "In2/ShapeData/Both/b.osd",
+                                                       {Outfit::second, "In2/ShapeData/Both/b.osd",
                                                         "Out/ShapeData/M/b.osd", State::missing}},
                                            OutsideCase{"the_second",
                                                        1,
-                                                       {0, "In1/ShapeData/Both/a.osd",
+                                                       {Outfit::first, "In1/ShapeData/Both/a.osd",
                                                         "Out/ShapeData/M/a.osd", State::missing}}),
                          label_of);
 
@@ -433,8 +442,8 @@ TEST(CheckDataFilesTest, SaysWhichFileCannotBeRead) {
     const std::string* const input_1_alone[2] = {&input_1, nullptr};
     DataFileCheck check;
     std::string reason;
-    EXPECT_FALSE(
-        check_data_files({{0, "a.osd", {"One"}}}, input_1_alone, "Out", "M", view, check, reason));
+    EXPECT_FALSE(check_data_files({{Outfit::first, "a.osd", {"One"}}}, input_1_alone, "Out", "M",
+                                  view, check, reason));
     EXPECT_EQ(reason, "Out/ShapeData/M/a.osd: refused");
 }
 
@@ -446,11 +455,11 @@ TEST(CheckDataFilesTest, ListsEachFolderOnce) {
                                           {"Out/ShapeData/M/a.osd", "A"}});
     DataFileCheck check;
     std::string reason;
-    ASSERT_TRUE(check_data_files({{0, "a.osd", {"One"}},
-                                  {0, "b.osd", {"Two", "One"}},
-                                  {0, "c.osd", {"One", "Two"}},
-                                  {1, "d.osd", {"One"}},
-                                  {1, "gone.osd", {"One"}}},
+    ASSERT_TRUE(check_data_files({{Outfit::first, "a.osd", {"One"}},
+                                  {Outfit::first, "b.osd", {"Two", "One"}},
+                                  {Outfit::first, "c.osd", {"One", "Two"}},
+                                  {Outfit::second, "d.osd", {"One"}},
+                                  {Outfit::second, "gone.osd", {"One"}}},
                                  inputs, "Out", "M", view, check, reason))
         << reason;
     ASSERT_EQ(check.copies.size(), 4U);
@@ -475,11 +484,11 @@ TEST(CheckDataFilesTest, ReadsBytesOnlyWhereTheSizesAgree) {
     view.unreadable = "Out/ShapeData/M/longer.osd";
     DataFileCheck check;
     std::string reason;
-    ASSERT_TRUE(check_data_files({{0, "same.osd", {"One"}},
-                                  {0, "other.osd", {"One"}},
-                                  {0, "longer.osd", {"One"}},
-                                  {0, "clash.osd", {"One"}},
-                                  {1, "clash.osd", {"Two"}}},
+    ASSERT_TRUE(check_data_files({{Outfit::first, "same.osd", {"One"}},
+                                  {Outfit::first, "other.osd", {"One"}},
+                                  {Outfit::first, "longer.osd", {"One"}},
+                                  {Outfit::first, "clash.osd", {"One"}},
+                                  {Outfit::second, "clash.osd", {"Two"}}},
                                  inputs, "Out", "M", view, check, reason))
         << reason;
     ASSERT_EQ(check.copies.size(), 3U);
@@ -495,14 +504,18 @@ TEST(CheckDataFilesTest, ReadsBytesOnlyWhereTheSizesAgree) {
 TEST(DataFileWarningsTest, OneLineForEachOutfitAndFolderAndEachClash) {
     DataFileCheck check;
     check.target_folder = "Out/ShapeData/M";
-    check.copies = {
-        {0, "In/ShapeData/A/a.osd", "In/ShapeData/A", "Out/ShapeData/M/a.osd", State::missing},
-        {0, "In/ShapeData/B/b.osd", "In/ShapeData/B", "Out/ShapeData/M/b.osd", State::same_bytes},
-        {1, "In/ShapeData/A/c.osd", "In/ShapeData/A", "Out/ShapeData/M/c.osd", State::other_bytes},
-        {1, "In/ShapeData/A/d.osd", "In/ShapeData/A", "Out/ShapeData/M/d.osd", State::missing},
-        {0, "In/ShapeData/A/e.osd", "In/ShapeData/A", "Out/ShapeData/M/e.osd", State::missing}};
-    check.clashes = {
-        {0, "In/ShapeData/A/f.osd", 1, "In/ShapeData/C/f.osd", "Out/ShapeData/M/f.osd"}};
+    check.copies = {{Outfit::first, "In/ShapeData/A/a.osd", "In/ShapeData/A",
+                     "Out/ShapeData/M/a.osd", State::missing},
+                    {Outfit::first, "In/ShapeData/B/b.osd", "In/ShapeData/B",
+                     "Out/ShapeData/M/b.osd", State::same_bytes},
+                    {Outfit::second, "In/ShapeData/A/c.osd", "In/ShapeData/A",
+                     "Out/ShapeData/M/c.osd", State::other_bytes},
+                    {Outfit::second, "In/ShapeData/A/d.osd", "In/ShapeData/A",
+                     "Out/ShapeData/M/d.osd", State::missing},
+                    {Outfit::first, "In/ShapeData/A/e.osd", "In/ShapeData/A",
+                     "Out/ShapeData/M/e.osd", State::missing}};
+    check.clashes = {{Outfit::first, "In/ShapeData/A/f.osd", Outfit::second, "In/ShapeData/C/f.osd",
+                      "Out/ShapeData/M/f.osd"}};
     EXPECT_EQ(data_file_warnings(check),
               (std::vector<std::string>{
                   "warning: BodySlide will look for 2 data files of outfit 1 in "

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 
+#include "cli/reports.h"
 #include "project/merge.h"
 
 namespace test_support {
@@ -83,7 +84,11 @@ std::string print_compact(const tinyxml2::XMLNode& node) {
 
 std::vector<std::string> merge_warnings(const tinyxml2::XMLElement& set_1,
                                         const tinyxml2::XMLElement& set_2) {
-    return merge_outfits(set_1, set_2).warnings();
+    std::vector<std::string> lines;
+    for (const MergeWarning& warning : merge_warnings(merge_outfits(set_1, set_2))) {
+        lines.push_back(warning_text(warning));
+    }
+    return lines;
 }
 
 }  // namespace test_support
