@@ -7,6 +7,7 @@
 #include <new>
 
 #include "console_window.h"
+#include "messages.h"
 #include "run_tool.h"
 
 namespace {
@@ -27,7 +28,8 @@ void note_allocation_failure() {
 // lack of memory, only without the unwinding. Anything else that ends in
 // std::terminate (a pure virtual call, say) is no lack of memory.
 [[noreturn]] void on_terminate() {
-    std::fputs(allocation_failed != 0 ? "Out of memory\n" : "Unexpected error\n", stdout);
+    std::printf("%s\n", plain_text(allocation_failed != 0 ? Message::out_of_memory
+                                                          : Message::unexpected_error));
     (void)std::fflush(stdout);
     (void)hold_window_until_enter(system_console_calls(), stdout);
     std::_Exit(1);

@@ -27,38 +27,19 @@ const Argument& argument_at(std::initializer_list<Argument> arguments, char digi
     return *(arguments.begin() + at);
 }
 
-}  // namespace
-
-void Argument::append_to(std::string& line) const {
-    switch (kind_) {
-        case Kind::given:
-            line += text_;
-            return;
-        case Kind::number:
-            line += std::to_string(value_);
-            return;
-        case Kind::from_file:
-            for (const char c : text_) {
-                const auto byte = static_cast<unsigned char>(c);
-                if (byte < 0x20 || byte == 0x7f) {
-                    line += "\\x";
-                    line += "0123456789abcdef"[byte >> 4U];
-                    line += "0123456789abcdef"[byte & 0xFU];
-                } else {
-                    line += c;
-                }
-            }
-            return;
-    }
-}
-
-std::string message_text(Message message, std::initializer_list<Argument> arguments) {
-    const MessageEntry& entry = entry_of(message);
-    std::string line;
-    for (const char* at = entry.text; *at != '\0'; ++at) {
-        if (*at != '%') {
-            line += *at;
+// Hands `write` the text of `entry` with `arguments` in place, piece by
+// piece: printing a message allocates nothing, so that it can tell that
+// memory ran out.
+template <typename Write>
+void format(const MessageEntry& entry, std::initializer_list<Argument> arguments, Write write) {
+    const char* piece = entry.text;
+    for (const char* at = piece;; ++at) {
+        if (*at != '%' && *at != '\0') {
             continue;
+        }
+        write(piece, static_cast<std::size_t>(at - piece));
+        if (*at == '\0') {
+            return;
         }
         if (at[1] == 's') {
             // %sN{one|many}
@@ -69,21 +50,45 @@ std::string message_text(Message message, std::initializer_list<Argument> argume
             if (at[3] != '{' || end == nullptr) {
                 throw std::logic_error(std::string("message ") + entry.name + " is malformed");
             }
-            line.append(number.count() == 1 ? one : bar + 1, number.count() == 1 ? bar : end);
+            if (number.count() == 1) {
+                write(one, static_cast<std::size_t>(bar - one));
+            } else {
+                write(bar + 1, static_cast<std::size_t>(end - bar - 1));
+            }
             at = end;
-            continue;
+        } else {
+            argument_at(arguments, at[1], entry).write_to(write);
+            ++at;
         }
-        argument_at(arguments, at[1], entry).append_to(line);
-        ++at;
+        piece = at + 1;
     }
+}
+
+}  // namespace
+
+std::string message_text(Message message, std::initializer_list<Argument> arguments) {
+    std::string line;
+    format(entry_of(message), arguments,
+           [&line](const char* piece, std::size_t size) { line.append(piece, size); });
     return line;
 }
 
 Stream stream_of(Message message) { return entry_of(message).stream; }
 
+const char* plain_text(Message message) {
+    const MessageEntry& entry = entry_of(message);
+    if (std::strchr(entry.text, '%') != nullptr) {
+        throw std::logic_error(std::string("message ") + entry.name + " takes arguments");
+    }
+    return entry.text;
+}
+
 void say(Message message, std::initializer_list<Argument> arguments) {
-    const std::string line = message_text(message, arguments);
-    std::fprintf(stream_of(message) == Stream::err ? stderr : stdout, "%s\n", line.c_str());
+    std::FILE* stream = stream_of(message) == Stream::err ? stderr : stdout;
+    format(entry_of(message), arguments, [stream](const char* piece, std::size_t size) {
+        (void)std::fwrite(piece, 1, size, stream);
+    });
+    (void)std::fputc('\n', stream);
 }
 
 const MessageEntry* message_table(std::size_t& count) {

@@ -34,14 +34,49 @@ public:
     // The text of another message, or the system's words, as they stand.
     static Argument worded(std::string_view text) { return {Kind::given, text, 0}; }
 
-    // The text of the argument as the message prints it.
-    void append_to(std::string& line) const;
+    // Hands `write(piece, size)` the text of the argument as the message
+    // prints it, allocating nothing.
+    template <typename Write>
+    void write_to(Write write) const {
+        switch (kind_) {
+            case Kind::given:
+                write(text_.data(), text_.size());
+                return;
+            case Kind::number: {
+                char digits[24];
+                const int length = std::snprintf(digits, sizeof digits, "%zu", value_);
+                write(digits, static_cast<std::size_t>(length));
+                return;
+            }
+            case Kind::from_file:
+                write_printable(write);
+                return;
+        }
+    }
+
     [[nodiscard]] std::size_t count() const { return value_; }
 
 private:
     enum class Kind { given, from_file, number };
     Argument(Kind kind, std::string_view text, std::size_t value)
         : kind_(kind), text_(text), value_(value) {}
+
+    // The text with each byte below 0x20, and 0x7f, as \x and two hex digits.
+    template <typename Write>
+    void write_printable(Write write) const {
+        std::size_t start = 0;
+        for (std::size_t at = 0; at < text_.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(text_[at]);
+            if (byte < 0x20 || byte == 0x7f) {
+                write(text_.data() + start, at - start);
+                const char escaped[4] = {'\\', 'x', "0123456789abcdef"[byte >> 4U],
+                                         "0123456789abcdef"[byte & 0xFU]};
+                write(escaped, sizeof escaped);
+                start = at + 1;
+            }
+        }
+        write(text_.data() + start, text_.size() - start);
+    }
 
     Kind kind_;
     std::string_view text_;
@@ -55,7 +90,12 @@ std::string message_text(Message message, std::initializer_list<Argument> argume
 
 [[nodiscard]] Stream stream_of(Message message);
 
-// Prints `message` (message_text) as one line on its stream.
+// The text of `message`, which takes no arguments, as it stands in the
+// table: it allocates nothing.
+const char* plain_text(Message message);
+
+// Prints `message` (message_text) as one line on its stream, allocating
+// nothing.
 void say(Message message, std::initializer_list<Argument> arguments = {});
 
 // @return each message's name, stream, text and the reference's form of its

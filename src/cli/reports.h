@@ -1,13 +1,67 @@
 // What the library's values say to the modder, in the messages of
-// messages.def: run_tool prints them, and the tests read them.
+// messages.def, as the lines run_tool prints: each function words one kind
+// of value, and the tests read the lines it gives.
 #ifndef QUORVEL_CLI_REPORTS_H
 #define QUORVEL_CLI_REPORTS_H
 
-#include <string>
+#include <tinyxml2.h>
 
+#include <string>
+#include <vector>
+
+#include "project/failure.h"
 #include "project/merge_warnings.h"
+#include "project/outfit.h"
+#include "project/run_settings.h"
+#include "shapedata/copy_data_files.h"
+
+// The words of `reason`, as one piece of a line.
+std::string reason_text(const Reason& reason);
+
+// The line under a failure that says why: `reason`, indented by two spaces.
+std::string reason_line(const Reason& reason);
+
+// The lines of a stage's failure: what failed, naming its file as the
+// command line does (osp_1, osp_2, output_file) or, where `listed_path` is
+// given, by that path, as --list names it; and why, on the line after.
+std::vector<std::string> failure_lines(const Failure& failure, const RunSettings& settings);
+std::vector<std::string> listed_failure_lines(const Failure& failure, const char* listed_path);
+
+// The lines of `quorvel --list` for the project at `path`, whose root is
+// `root`: "PATH: N outfits", then one line per outfit, indented by two
+// spaces.
+std::vector<std::string> listed_lines(const char* path, const tinyxml2::XMLElement& root);
+
+// The lines that follow "outfit_N (NAME) not found in osp_N (PATH)" for the
+// project at `path` with root `root`, each indented by two spaces: its
+// outfits' names, each once, in file order (up to 20, then how many more and
+// the --list command that shows them), and the closest name to
+// `outfit_name`, where one is close.
+std::vector<std::string> missing_outfit_lines(const tinyxml2::XMLElement& root,
+                                              const char* outfit_name, const char* path);
+
+// The warning for `outfit`'s file (at `path`, with root `root`) where more
+// than one of its sets is named `outfit_name`; the empty string where one
+// set at most has the name.
+std::string same_name_warning(const tinyxml2::XMLElement& root, const char* outfit_name,
+                              const char* path, Outfit outfit);
 
 // The warning line of `warning`.
 std::string warning_text(const MergeWarning& warning);
+
+// The lines of a refusal of --copy-data: one for each file outside the
+// layout, in argument order, then one for the data folder.
+std::vector<std::string> refusal_lines(const CopyRefusal& refusal);
+
+// The warning lines of the data file stage: one for each outfit and folder
+// of files not in place, one for each clash; or the one of files that could
+// not be checked.
+std::vector<std::string> data_warning_lines(const DataFilesReport& report);
+
+// "Error copying data files", then a line for each of its problems.
+std::vector<std::string> data_problem_lines(const DataFilesReport& report);
+
+// "Copied N data files to FOLDER/", of what `copied` holds.
+std::string copy_report(const CopiedDataFiles& copied);
 
 #endif  // QUORVEL_CLI_REPORTS_H

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/messages.h"
 #include "cli/reports.h"
 #include "cli/version.h"
 #include "project/failure.h"
@@ -24,38 +25,23 @@
 namespace {
 
 void print_usage() {
-    std::printf(
-        "Usage:\n  quorvel osp_1 outfit_1 osp_2 outfit_2 source_file output_file data_folder "
-        "output_path output_name display_name\n");
-    std::printf("    osp_1         file to get the first outfit from.\n");
-    std::printf("    outfit_1      the first outfit to merge.\n");
-    std::printf("    osp_2         file to get the second outfit from.\n");
-    std::printf("    outfit_2      the second outfit to merge.\n");
-    std::printf("    source_file   the mesh file with the outfit geometry. \n");
-    std::printf(
-        "                  Only use the base name, i.e. for \"C:/path/to/mesh.nif\" use only "
-        "\"mesh.nif\"\n");
-    std::printf("                  does not need to exist for this to work.\n");
-    std::printf("    output_file   file to write the merged outfit osp into.\n");
-    std::printf("    data_folder   folder that source_file is in.\n");
-    std::printf(
-        "    output_path   path to write the generated outfit meshes to. do not include the "
-        "base name.\n");
-    std::printf("    output_name   mesh file to write generated output meshes into.\n");
-    std::printf(
-        "                  example: for cuirass_0.nif and cuirass_1.nif, just put cuirass\n");
-    std::printf("    display_name  name the outfit shows up in bodyslide as.\n");
+    for (const Message line :
+         {Message::usage_title, Message::usage_command, Message::usage_osp_1,
+          Message::usage_outfit_1, Message::usage_osp_2, Message::usage_outfit_2,
+          Message::usage_source_file, Message::usage_source_file_base_name,
+          Message::usage_source_file_need_not_exist, Message::usage_output_file,
+          Message::usage_data_folder, Message::usage_output_path, Message::usage_output_name,
+          Message::usage_output_name_example, Message::usage_display_name}) {
+        say(line);
+    }
 }
 
 void print_other_uses() {
-    std::printf("  quorvel --list osp_file [osp_file ...]\n");
-    std::printf("                     lists the outfits of each project file.\n");
-    std::printf("  quorvel --help     prints this text.\n");
-    std::printf("  quorvel --version  prints the version.\n");
-    std::printf(
-        "  quorvel --copy-data osp_1 ... display_name\n"
-        "                     also copies the data files that BodySlide will look for in\n"
-        "                     ShapeData/data_folder/ there.\n");
+    for (const Message line : {Message::usage_list, Message::usage_list_does, Message::usage_help,
+                               Message::usage_version, Message::usage_copy_data,
+                               Message::usage_copy_data_does, Message::usage_copy_data_where}) {
+        say(line);
+    }
 }
 
 // What a command line asks for.
@@ -110,21 +96,24 @@ bool any_argument_holds_a_quote(int argc, const char* const* argv) {
 
 // The settings, with --copy-data one more line, and a blank line.
 void echo_settings(const RunSettings& settings, bool copy_data) {
-    std::printf("osp source 1:      %s\n", settings.osp_1);
-    std::printf("osp source 2:      %s\n", settings.osp_2);
-    std::printf("outfit 1:          %s\n", settings.outfit_1);
-    std::printf("outfit 2:          %s\n", settings.outfit_2);
-    std::printf("mesh file:         %s\n", settings.source_file);
-    std::printf("osp output:        %s\n", settings.output_file);
-    std::printf("shape data folder: %s\n", settings.data_folder);
-    std::printf("mesh gen path:     %s\n", settings.output_path);
-    std::printf("mesh gen name:     %s\n", settings.output_name);
-    std::printf("outfit name:       %s\n", settings.display_name);
-    if (copy_data) {
-        std::printf("data files:        copied into ShapeData/%s/ (--copy-data)\n",
-                    settings.data_folder);
+    const std::pair<Message, const char*> echoed[] = {
+        {Message::echo_osp_1, settings.osp_1},
+        {Message::echo_osp_2, settings.osp_2},
+        {Message::echo_outfit_1, settings.outfit_1},
+        {Message::echo_outfit_2, settings.outfit_2},
+        {Message::echo_source_file, settings.source_file},
+        {Message::echo_output_file, settings.output_file},
+        {Message::echo_data_folder, settings.data_folder},
+        {Message::echo_output_path, settings.output_path},
+        {Message::echo_output_name, settings.output_name},
+        {Message::echo_display_name, settings.display_name}};
+    for (const auto& [line, value] : echoed) {
+        say(line, {Argument::given(value)});
     }
-    std::printf("\n");
+    if (copy_data) {
+        say(Message::echo_copy_data, {Argument::given(settings.data_folder)});
+    }
+    say(Message::empty_line);
 }
 
 void print_lines(const std::vector<std::string>& lines, std::FILE* stream = stdout) {
@@ -161,7 +150,7 @@ bool check_header_settings(const RunSettings& settings) {
     bool usable = true;
     for (const auto& [name, value] : header_settings) {
         if (is_blank(value)) {
-            std::printf("%s must not be empty\n", name);
+            say(Message::setting_is_blank, {Argument::given(name)});
             usable = false;
         }
     }
@@ -193,60 +182,9 @@ bool read_confirmation() {
     return length == 3 && std::memcmp(word, "yes", 3) == 0;
 }
 
-// Tells why the document of the file called `file` is no project of
-// version 1, as `failure` says.
-void print_root_failure(const Failure& failure, const char* file) {
-    switch (failure.kind) {
-        case Failure::Kind::no_root:
-            std::printf("No SliderSetInfo tag in %s\n", file);
-            return;
-        case Failure::Kind::no_version:
-            std::printf("%s has no SliderSetInfo version\n", file);
-            return;
-        case Failure::Kind::unsupported_version:
-            std::printf("%s has unsupported SliderSetInfo version (version is %s)\n", file,
-                        printable(failure.detail.c_str()).c_str());
-            return;
-        default:
-            break;
-    }
-    throw std::logic_error("a project's root failed without saying why");
-}
-
-// Tells why a stage of the run failed, in one message for each kind: of
-// osp_1, osp_2 or output_file, as `failure` says.
-void print_failure(const Failure& failure, const RunSettings& settings) {
-    const int input = failure.input_number;
-    const std::string file = input == 0 ? "output_file" : "osp_" + std::to_string(input);
-    const char* path = input == 1   ? settings.osp_1
-                       : input == 2 ? settings.osp_2
-                                    : settings.output_file;
-    switch (failure.kind) {
-        case Failure::Kind::unreadable:
-            std::printf("Error loading %s (%s)\n  %s\n", file.c_str(), path,
-                        failure.detail.c_str());
-            return;
-        case Failure::Kind::no_root:
-        case Failure::Kind::no_version:
-        case Failure::Kind::unsupported_version:
-            print_root_failure(failure, file.c_str());
-            return;
-        case Failure::Kind::outfit_not_found:
-            std::printf("outfit_%d (%s) not found in osp_%d (%s)\n", input,
-                        input == 1 ? settings.outfit_1 : settings.outfit_2, input, path);
-            return;
-        case Failure::Kind::unwritable:
-            std::printf("Error writing file\n  %s\n", failure.detail.c_str());
-            return;
-        case Failure::Kind::none:
-            break;
-    }
-    throw std::logic_error("a stage failed without saying why");
-}
-
 // Printed, and shown at once, where another run holds the output's lock.
 void say_waiting() {
-    std::printf("Waiting for another run writing output_file to finish\n");
+    say(Message::waiting_for_another_run);
     (void)std::fflush(stdout);
 }
 
@@ -260,20 +198,19 @@ int list_projects(const char* const* paths, int count) {
     for (int index = 0; index < count; ++index) {
         const char* path = paths[index];
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        std::string reason;
-        if (!load_project(document, path, reason)) {
-            std::printf("Error loading %s\n  %s\n", path, reason.c_str());
-            status = 1;
-            continue;
-        }
         Failure failure;
-        const tinyxml2::XMLElement* root = project_root(document, failure);
+        const tinyxml2::XMLElement* root = nullptr;
+        if (!load_project(document, path, failure.reason)) {
+            failure.kind = Failure::Kind::unreadable;
+        } else {
+            root = project_root(document, failure);
+        }
         if (root == nullptr) {
-            print_root_failure(failure, path);
+            print_lines(listed_failure_lines(failure, path));
             status = 1;
             continue;
         }
-        print_lines(outfit_list_lines(path, *root));
+        print_lines(listed_lines(path, *root));
     }
     return status;
 }
@@ -281,14 +218,13 @@ int list_projects(const char* const* paths, int count) {
 // Under the line of an outfit not found: the outfits that its file holds,
 // and the closest name where one is close.
 void print_outfits_of_file(const SourceOutfits& outfits, const RunSettings& settings,
-                           int input_number) {
-    const tinyxml2::XMLDocument& document =
-        input_number == 1 ? outfits.project_1 : outfits.project_2;
+                           ProjectFile file) {
+    const bool first = file == ProjectFile::osp_1;
+    const tinyxml2::XMLDocument& document = first ? outfits.project_1 : outfits.project_2;
     // The name is looked for only in a project of version 1.
     const tinyxml2::XMLElement& root = *document.FirstChildElement("SliderSetInfo");
-    const char* outfit = input_number == 1 ? settings.outfit_1 : settings.outfit_2;
-    const char* path = input_number == 1 ? settings.osp_1 : settings.osp_2;
-    print_lines(missing_outfit_lines(root, outfit, path));
+    print_lines(missing_outfit_lines(root, first ? settings.outfit_1 : settings.outfit_2,
+                                     first ? settings.osp_1 : settings.osp_2));
 }
 
 // The warnings of an outfit name that more than one set of its file has,
@@ -303,11 +239,11 @@ std::vector<std::string> same_name_warnings(const SourceOutfits& outfits,
     const Source sources[] = {{outfits.set_1, settings.outfit_1, settings.osp_1},
                               {outfits.set_2, settings.outfit_2, settings.osp_2}};
     std::vector<std::string> warnings;
-    int input_number = 1;
-    for (const Source& source : sources) {
+    for (std::size_t input = 0; input < 2; ++input) {
+        const Source& source = sources[input];
         // A set found is a child of its project's root.
         const tinyxml2::XMLElement& root = *source.set->Parent()->ToElement();
-        std::string line = same_name_warning(root, source.outfit, source.path, input_number++);
+        std::string line = same_name_warning(root, source.outfit, source.path, outfit_at(input));
         if (!line.empty()) {
             warnings.push_back(std::move(line));
         }
@@ -319,13 +255,13 @@ std::vector<std::string> same_name_warnings(const SourceOutfits& outfits,
 int run(int argc, const char* const* argv) {
     const CommandLine command = read_command_line(argc, argv);
     if (command.request == Request::version) {
-        std::printf("quorvel %s\n", QUORVEL_VERSION);
+        say(Message::version, {Argument::given(QUORVEL_VERSION)});
         return 0;
     }
     if (command.request == Request::list) {
         return list_projects(argv + command.first_argument, argc - command.first_argument);
     }
-    std::printf("quorvel - merges two BodySlide outfits into one slider-set project\n");
+    say(Message::banner);
     if (command.request == Request::help) {
         print_usage();
         print_other_uses();
@@ -334,10 +270,7 @@ int run(int argc, const char* const* argv) {
     if (command.request != Request::merge) {
         print_usage();
         if (any_argument_holds_a_quote(argc, argv)) {
-            std::printf(
-                "An argument holds a \" character: in cmd.exe a backslash before a closing quote "
-                "keeps the quote and joins the next arguments to it; leave the trailing "
-                "backslash off (\"meshes\\armor\" for \"meshes\\armor\\\").\n");
+            say(Message::argument_holds_a_quote);
         }
         return 1;
     }
@@ -349,32 +282,30 @@ int run(int argc, const char* const* argv) {
     if (!check_header_settings(settings)) {
         return 1;
     }
-    const std::vector<std::string> refused =
-        command.copy_data ? paths_refused_for_copy(settings) : std::vector<std::string>();
-    print_lines(refused);
-    if (!refused.empty()) {
-        return 1;
+    if (command.copy_data) {
+        const CopyRefusal refusal = paths_refused_for_copy(settings);
+        if (refusal.refused()) {
+            print_lines(refusal_lines(refusal));
+            return 1;
+        }
     }
-    std::printf(
-        "Output file \"%s\" will be written to. Type 'yes' to proceed, anything else will "
-        "abort.\n",
-        settings.output_file);
+    say(Message::question, {Argument::given(settings.output_file)});
     // Flushed so that a prompt read through a pipe shows before the wait. A
     // prompt that cannot be shown is not answered: nothing is read or written.
     if (std::fflush(stdout) != 0) {
         return 1;
     }
     if (!read_confirmation()) {
-        std::printf("Aborted\n");
+        say(Message::aborted);
         return 0;
     }
 
     SourceOutfits outfits;
     Failure failure;
     if (!load_source_outfits(outfits, settings, failure)) {
-        print_failure(failure, settings);
+        print_lines(failure_lines(failure, settings));
         if (failure.kind == Failure::Kind::outfit_not_found) {
-            print_outfits_of_file(outfits, settings, failure.input_number);
+            print_outfits_of_file(outfits, settings, failure.file);
         }
         return 1;
     }
@@ -383,21 +314,19 @@ int run(int argc, const char* const* argv) {
     // Copied before the project is written, and removed again on every path
     // that does not write it.
     CopiedDataFiles copied;
-    std::vector<std::string> data_warnings;
-    std::vector<std::string> data_errors;
-    if (!place_data_files(merged, settings, command.copy_data, copied, data_warnings,
-                          data_errors)) {
-        print_lines(data_errors);
+    DataFilesReport data_files;
+    if (!place_data_files(merged, settings, command.copy_data, copied, data_files)) {
+        print_lines(data_problem_lines(data_files));
         return 1;
     }
     if (command.copy_data) {
-        std::printf("%s\n", copy_report(copied).c_str());
+        print_lines({copy_report(copied)});
     }
     // A failed save is status 1 too, so that a script sees it.
     if (!build_output_project(merged, settings, say_waiting, failure)) {
-        print_failure(failure, settings);
+        print_lines(failure_lines(failure, settings));
         if (copied.count() > 0) {
-            std::printf("Removed the copied data files again\n");
+            say(Message::removed_copies);
         }
         return 1;
     }
@@ -406,8 +335,9 @@ int run(int argc, const char* const* argv) {
     for (const MergeWarning& warning : merge_warnings(merged)) {
         warnings.push_back(warning_text(warning));
     }
+    const std::vector<std::string> data_warnings = data_warning_lines(data_files);
     warnings.insert(warnings.end(), data_warnings.begin(), data_warnings.end());
-    std::printf("Success\n");
+    say(Message::success);
     // After "Success", also where both streams go to one terminal or file;
     // a failure shows in the status at the end.
     (void)std::fflush(stdout);
@@ -425,11 +355,11 @@ int run_tool(int argc, const char* const* argv) {
     try {
         status = run(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::printf("Out of memory\n");
+        say(Message::out_of_memory);
     } catch (const std::exception& error) {
-        std::printf("Unexpected error (%s)\n", error.what());
+        say(Message::unexpected_error_with_text, {Argument::worded(error.what())});
     } catch (...) {
-        std::printf("Unexpected error\n");
+        say(Message::unexpected_error);
     }
     // As jq's main does: no success unless all the output reached its place.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

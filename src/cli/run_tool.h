@@ -13,16 +13,11 @@
 // the output's BodySlide folder before the project is written
 // (copy_data_files.h); without it, where the output stands in a BodySlide
 // folder, the files not in place are warned of.
-// @return the exit status: 0 for a merged project, a declined run or a list
-// of files that all loaded, 1 for any other command line (the usage text), a
-// file that --list could not list, an empty (or white-space) source_file,
-// data_folder, output_path or output_name, which is refused before standard
-// input is read, with --copy-data a path outside BodySlide's layout (refused
-// before standard input is read) or data files that cannot all be put in
-// place, an input that does not load or hold the outfit, an output project
-// of another version, a failed save, memory that ran out (any exception,
-// caught here after the unwinding) and standard output that could not be
-// written.
+// @return the exit status: 0 for a merged project, a declined run, --help,
+// --version and a list of files that all loaded; 1 for the usage text and
+// for every failure a stage hands up (each printed from messages.def), for
+// memory that ran out or any other exception (caught here, after the
+// unwinding), and for standard output that could not be written.
 // It sets up nothing of the process: main() does (the signals, the
 // terminate and new handlers).
 int run_tool(int argc, const char* const* argv);

@@ -8,13 +8,8 @@
 
 #include "ascii_case.h"
 #include "name_table.h"
-#include "project_document.h"
 
 namespace {
-
-// Where a list of names under a message stops, so that a project of sixty
-// outfits does not push the message off the screen.
-constexpr std::size_t names_shown = 20;
 
 // The SliderSet children of `root` as BodySlide's SliderSetFile walks them.
 template <typename Visit>
@@ -33,10 +28,6 @@ std::size_t count_children(const tinyxml2::XMLElement& parent, const char* name)
         ++count;
     }
     return count;
-}
-
-std::string counted(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // The number of edits from `a` to `b`, or `bound` + 1 where it is more than
@@ -77,20 +68,6 @@ std::size_t edits_allowed(std::size_t typed_length) {
     return typed_length <= 11 ? 2 : 3;
 }
 
-// The names of the sets of `root` that have one, each once, in the order of
-// its first set.
-std::vector<const char*> distinct_names(const tinyxml2::XMLElement& root) {
-    std::vector<const char*> names;
-    NameTable<bool> seen(count_children(root, "SliderSet"));
-    for_each_set(root, [&names, &seen](const tinyxml2::XMLElement& set) {
-        const char* name = set.Attribute("name");
-        if (name != nullptr && seen.emplace(name, true).second) {
-            names.push_back(name);
-        }
-    });
-    return names;
-}
-
 }  // namespace
 
 std::vector<ListedOutfit> list_outfits(const tinyxml2::XMLElement& root) {
@@ -115,26 +92,16 @@ std::vector<ListedOutfit> list_outfits(const tinyxml2::XMLElement& root) {
     return outfits;
 }
 
-std::vector<std::string> outfit_list_lines(const char* path, const tinyxml2::XMLElement& root) {
-    const std::vector<ListedOutfit> outfits = list_outfits(root);
-    std::vector<std::string> lines;
-    lines.push_back(std::string(path) + ": " + counted(outfits.size(), "outfit", "outfits"));
-    for (const ListedOutfit& outfit : outfits) {
-        std::string line = "  ";
-        line += outfit.name != nullptr ? quoted(outfit.name) : "(a set without a name)";
-        line += ": " + counted(outfit.shapes, "shape", "shapes") + ", " +
-                counted(outfit.sliders, "slider", "sliders") + ", ";
-        if (outfit.data_folder != nullptr) {
-            line += "data folder " + quoted(outfit.data_folder);
-        } else {
-            line += "no data folder";
+std::vector<const char*> outfit_names(const tinyxml2::XMLElement& root) {
+    std::vector<const char*> names;
+    NameTable<bool> seen(count_children(root, "SliderSet"));
+    for_each_set(root, [&names, &seen](const tinyxml2::XMLElement& set) {
+        const char* name = set.Attribute("name");
+        if (name != nullptr && seen.emplace(name, true).second) {
+            names.push_back(name);
         }
-        if (!outfit.shown_by_bodyslide) {
-            line += "; BodySlide shows a later outfit of this name instead";
-        }
-        lines.push_back(line);
-    }
-    return lines;
+    });
+    return names;
 }
 
 const char* closest_outfit_name(const std::vector<const char*>& names, const char* typed) {
@@ -182,30 +149,7 @@ const char* closest_outfit_name(const std::vector<const char*>& names, const cha
     return fitting == 1 ? chosen : nullptr;
 }
 
-std::vector<std::string> missing_outfit_lines(const tinyxml2::XMLElement& root,
-                                              const char* outfit_name, const char* path) {
-    const std::vector<const char*> names = distinct_names(root);
-    std::vector<std::string> lines;
-    if (names.empty()) {
-        lines.emplace_back("  the file holds no outfits");
-        return lines;
-    }
-    lines.push_back("  the file holds " + counted(names.size(), "outfit", "outfits") + ":");
-    for (std::size_t index = 0; index < names.size() && index < names_shown; ++index) {
-        lines.push_back("    " + quoted(names[index]));
-    }
-    if (names.size() > names_shown) {
-        lines.push_back("  and " + std::to_string(names.size() - names_shown) +
-                        " more: quorvel --list \"" + path + "\" lists them all");
-    }
-    if (const char* closest = closest_outfit_name(names, outfit_name)) {
-        lines.push_back("  did you mean " + quoted(closest) + "?");
-    }
-    return lines;
-}
-
-std::string same_name_warning(const tinyxml2::XMLElement& root, const char* outfit_name,
-                              const char* path, int input_number) {
+std::size_t count_sets_named(const tinyxml2::XMLElement& root, const char* outfit_name) {
     std::size_t count = 0;
     for_each_set(root, [&count, outfit_name](const tinyxml2::XMLElement& set) {
         const char* name = set.Attribute("name");
@@ -213,10 +157,5 @@ std::string same_name_warning(const tinyxml2::XMLElement& root, const char* outf
             ++count;
         }
     });
-    if (count < 2) {
-        return {};
-    }
-    return "warning: osp_" + std::to_string(input_number) + " (" + path + ") holds " +
-           std::to_string(count) + " outfits named " + quoted(outfit_name) +
-           "; quorvel merged the first, BodySlide shows the last";
+    return count;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "merge.h"
@@ -57,7 +58,7 @@ bool open_output_project(OutputProject& output, ReplacementFile& file, const cha
                          Failure& failure) {
     if (file.kind() == ReplacementFile::Kind::unreadable) {
         failure.kind = Failure::Kind::unreadable;
-        failure.detail = file.error();
+        failure.reason = Reason::system(file.error());
         return false;
     }
     if (file.kind() != ReplacementFile::Kind::existing_file) {
@@ -67,9 +68,9 @@ bool open_output_project(OutputProject& output, ReplacementFile& file, const cha
     std::FILE* existing = file.read_existing();
     bool loaded = false;
     if (existing == nullptr) {
-        failure.detail = file.error();
+        failure.reason = Reason::system(file.error());
     } else {
-        loaded = load_whole_document(output.document, existing, failure.detail);
+        loaded = load_whole_document(output.document, existing, failure.reason);
         (void)std::fclose(existing);
     }
     if (!loaded) {
@@ -139,7 +140,7 @@ private:
 
 bool build_output_project(const MergedOutfit& merged, const RunSettings& settings,
                           const std::function<void()>& before_waiting, Failure& failure) {
-    failure.input_number = 0;
+    failure.file = ProjectFile::output_file;
     // Held from before the existing project is read until after its
     // replacement is in place: runs that write one file take turns.
     ReplacementFile file(settings.output_file, before_waiting);
@@ -149,7 +150,7 @@ bool build_output_project(const MergedOutfit& merged, const RunSettings& setting
     }
     if (!file.may_write()) {
         failure.kind = Failure::Kind::unwritable;
-        failure.detail = file.error();
+        failure.reason = Reason::system(file.error());
         return false;
     }
     tinyxml2::XMLDocument& document = output.document;
@@ -174,8 +175,10 @@ bool build_output_project(const MergedOutfit& merged, const RunSettings& setting
         MergedProjectPrinter merged_printer(printer, output_set, merged);
         document.Accept(&merged_printer);
     };
-    if (!save_printed(file, print, failure.detail)) {
+    std::string why;
+    if (!save_printed(file, print, why)) {
         failure.kind = Failure::Kind::unwritable;
+        failure.reason = Reason::system(std::move(why));
         return false;
     }
     return true;

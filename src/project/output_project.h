@@ -21,7 +21,7 @@
 // unless neither source set does ("false"). Where another run holds the
 // output file, `before_waiting` is called once before the wait.
 // @return true when the file was written; or false, with `failure` set (its
-// input number 0): unreadable where the existing file cannot be read or
+// file output_file): unreadable where the existing file cannot be read or
 // holds more than the XML library reads, a fault of the root where it is not
 // a project of version 1, unwritable where the new file cannot be written.
 bool build_output_project(const MergedOutfit& merged, const RunSettings& settings,

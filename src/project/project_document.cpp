@@ -11,47 +11,14 @@
 
 namespace {
 
-// What TinyXML-2 found wrong, in the words of someone who edits the file by
-// hand; the line number goes in front.
-const char* parse_error_words(tinyxml2::XMLError error) {
-    switch (error) {
-        case tinyxml2::XML_ERROR_EMPTY_DOCUMENT:
-            return "the file holds no XML: it is empty, or white space alone";
-        case tinyxml2::XML_ERROR_MISMATCHED_ELEMENT:
-            return "the element that starts here has no end tag, or one of another name";
-        case tinyxml2::XML_ERROR_PARSING_ELEMENT:
-            return "an element is not closed, or its tag is not well formed";
-        case tinyxml2::XML_ERROR_PARSING_ATTRIBUTE:
-            return "an attribute is not well formed, or written twice in one tag";
-        case tinyxml2::XML_ERROR_PARSING_TEXT:
-            return "text that no markup follows, or text that is not well formed";
-        case tinyxml2::XML_ERROR_PARSING_CDATA:
-            return "a CDATA section is not closed";
-        case tinyxml2::XML_ERROR_PARSING_COMMENT:
-            return "a comment is not closed";
-        case tinyxml2::XML_ERROR_PARSING_DECLARATION:
-            return "a declaration (<?...?>) is not closed, or stands after other content";
-        case tinyxml2::XML_ERROR_PARSING_UNKNOWN:
-            return "a <!...> tag is not closed";
-        case tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED:
-            return "elements are nested too deeply: 99 levels or more";
-        case tinyxml2::XML_ERROR_PARSING:
-        default:
-            return "the markup that starts here is not closed, or the file ends inside it";
-    }
-}
-
 // Why `document` did not load, the library having said `result`; `error`
 // is the errno of a read that failed.
-std::string why_not_loaded(const tinyxml2::XMLDocument& document, tinyxml2::XMLError result,
-                           int error) {
+Reason why_not_loaded(const tinyxml2::XMLDocument& document, tinyxml2::XMLError result, int error) {
     if (result == tinyxml2::XML_ERROR_FILE_READ_ERROR) {
-        return error_text(error != 0 ? error : EIO);
+        return Reason::system(error_text(error != 0 ? error : EIO));
     }
-    if (result == tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
-        return parse_error_words(result);
-    }
-    return "line " + std::to_string(document.ErrorLineNum()) + ": " + parse_error_words(result);
+    const int line = result == tinyxml2::XML_ERROR_EMPTY_DOCUMENT ? 0 : document.ErrorLineNum();
+    return Reason{Reason::Kind::xml, line, static_cast<int>(result), {}};
 }
 
 // Whether the character reference at `at` ("&#...") reads, as the library
@@ -167,15 +134,12 @@ void take_without_nul(BytesWithoutNul& bytes, const char* data, std::size_t size
 // the file ends there for it. The library's reason stands where the file
 // holds none, begins with no markup, or fails alike without its NUL bytes.
 void explain_nul_byte(const tinyxml2::XMLDocument& failed, const BytesWithoutNul& bytes,
-                      std::string& reason) {
+                      Reason& reason) {
     if (bytes.first_nul_line == 0) {
         return;
     }
-    const std::string ends_there =
-        "line " + std::to_string(bytes.first_nul_line) +
-        ": a NUL byte, after which the XML library reads nothing: for it the file ends there, ";
     if (failed.ErrorID() == tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
-        reason = ends_there + "before any XML";
+        reason = Reason::at_line(Reason::Kind::nul_before_xml, bytes.first_nul_line);
         return;
     }
     // Bytes that do not begin with markup (a mesh given by mistake) are no
@@ -190,7 +154,7 @@ void explain_nul_byte(const tinyxml2::XMLDocument& failed, const BytesWithoutNul
     without_nul.Parse(bytes.text.data(), bytes.text.size());
     if (without_nul.ErrorID() != failed.ErrorID() ||
         without_nul.ErrorLineNum() != failed.ErrorLineNum()) {
-        reason = ends_there + "inside the XML";
+        reason = Reason::at_line(Reason::Kind::nul_inside_xml, bytes.first_nul_line);
     }
 }
 
@@ -212,7 +176,7 @@ const char* const end_mark = "quorvel: the end of the file";
 // A reference to the character 0 ends, in the library's reading, the text
 // or value that holds it: written back, the rest of it would be lost. Only
 // a file with "&#" in it is read again, its references left as they stand.
-bool whole_texts(const std::string& text, std::string& reason) {
+bool whole_texts(const std::string& text, Reason& reason) {
     if (text.find("&#") == std::string::npos) {
         return true;
     }
@@ -224,15 +188,13 @@ bool whole_texts(const std::string& text, std::string& reason) {
     if (line == 0) {
         return true;
     }
-    reason = "line " + std::to_string(line) +
-             ": a character reference to NUL (&#0;), after which the XML library reads nothing "
-             "of that text or value: the rest of it would be lost";
+    reason = Reason::at_line(Reason::Kind::reference_to_nul, line);
     return false;
 }
 
 }  // namespace
 
-bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string& reason) {
+bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, Reason& reason) {
     errno = 0;
     const tinyxml2::XMLError result = document.LoadFile(file);
     if (result == tinyxml2::XML_SUCCESS) {
@@ -253,11 +215,11 @@ bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string
     return false;
 }
 
-bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string& reason) {
+bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, Reason& reason) {
     std::string text;
     if (!read_blocks(file,
                      [&text](const char* data, std::size_t size) { text.append(data, size); })) {
-        reason = error_text(errno != 0 ? errno : EIO);
+        reason = Reason::system(error_text(errno != 0 ? errno : EIO));
         return false;
     }
     // The mark after the file's own text, on a line of its own: the last
@@ -279,8 +241,10 @@ bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, std::
                 return whole_texts(text, reason);
             }
             // The file's text ends in text, which only the mark follows.
-            reason = "line " + std::to_string(before->GetLineNum()) + ": " +
-                     parse_error_words(tinyxml2::XML_ERROR_PARSING_TEXT);
+            reason = Reason{Reason::Kind::xml,
+                            before->GetLineNum(),
+                            static_cast<int>(tinyxml2::XML_ERROR_PARSING_TEXT),
+                            {}};
             return false;
         }
     }
@@ -301,21 +265,17 @@ bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, std::
     if (nul < length) {
         const auto line =
             1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
-        reason = "line " + std::to_string(line) +
-                 ": a NUL byte, after which the XML library reads nothing: the rest of the file "
-                 "would be lost";
+        reason = Reason::at_line(Reason::Kind::nul_loses_the_rest, static_cast<int>(line));
     } else {
-        reason =
-            "an end tag at the top level that closes no element, after which the XML "
-            "library reads nothing: the rest of the file would be lost";
+        reason = Reason{Reason::Kind::stray_end_tag, 0, 0, {}};
     }
     return false;
 }
 
-bool load_project(tinyxml2::XMLDocument& document, const char* path, std::string& reason) {
+bool load_project(tinyxml2::XMLDocument& document, const char* path, Reason& reason) {
     std::FILE* file = open_for_reading(path);
     if (file == nullptr) {
-        reason = error_text(errno);
+        reason = Reason::system(error_text(errno));
         return false;
     }
     const bool loaded = load_document(document, file, reason);
@@ -336,7 +296,7 @@ const tinyxml2::XMLElement* project_root(const tinyxml2::XMLDocument& document, 
     }
     if (std::strcmp(version, "1") != 0) {
         failure.kind = Failure::Kind::unsupported_version;
-        failure.detail = version;
+        failure.version = version;
         return nullptr;
     }
     return root;
@@ -372,38 +332,21 @@ const tinyxml2::XMLElement* find_outfit(const tinyxml2::XMLDocument& document,
 bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings, Failure& failure) {
     tinyxml2::XMLDocument* const documents[] = {&outfits.project_1, &outfits.project_2};
     const char* const paths[] = {settings.osp_1, settings.osp_2};
-    for (int input = 0; input < 2; ++input) {
-        if (!load_project(*documents[input], paths[input], failure.detail)) {
+    for (std::size_t input = 0; input < 2; ++input) {
+        if (!load_project(*documents[input], paths[input], failure.reason)) {
             failure.kind = Failure::Kind::unreadable;
-            failure.input_number = input + 1;
+            failure.file = input_file(outfit_at(input));
             return false;
         }
     }
     const char* const names[] = {settings.outfit_1, settings.outfit_2};
     const tinyxml2::XMLElement** const sets[] = {&outfits.set_1, &outfits.set_2};
-    for (int input = 0; input < 2; ++input) {
+    for (std::size_t input = 0; input < 2; ++input) {
         *sets[input] = find_outfit(*documents[input], names[input], failure);
         if (*sets[input] == nullptr) {
-            failure.input_number = input + 1;
+            failure.file = input_file(outfit_at(input));
             return false;
         }
     }
     return true;
 }
-
-std::string printable(const char* text) {
-    std::string printed;
-    for (const char* at = text; *at != '\0'; ++at) {
-        const auto byte = static_cast<unsigned char>(*at);
-        if (byte < 0x20 || byte == 0x7f) {
-            printed += "\\x";
-            printed += "0123456789abcdef"[byte >> 4U];
-            printed += "0123456789abcdef"[byte & 0xFU];
-        } else {
-            printed += *at;
-        }
-    }
-    return printed;
-}
-
-std::string quoted(const char* text) { return "\"" + printable(text) + "\""; }

@@ -29,9 +29,8 @@
 // Loads the empty `document` from `file`, read from its start; the file
 // stays open.
 // @return true; or false, with `reason` set to why, when the file cannot be
-// read (the system's words) or is empty or not well-formed XML ("line N: "
-// and what is wrong there).
-bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string& reason);
+// read or is empty or not well-formed XML.
+bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, Reason& reason);
 
 // Loads the empty `document` from `file`, read from its start, as a file
 // that will be written back: only where the XML library reads it to its end.
@@ -41,18 +40,18 @@ bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string
 // with no nodes. The file stays open.
 // @return true; or false, with `reason` set to why, when the file cannot be
 // read, is not well-formed XML, or holds more than the library reads.
-bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, std::string& reason);
+bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, Reason& reason);
 
 // Loads the project file at `path` into the empty `document`.
 // @return true; or false, with `reason` set to why, when the file cannot be
 // opened or read, is empty or is not well-formed XML.
-bool load_project(tinyxml2::XMLDocument& document, const char* path, std::string& reason);
+bool load_project(tinyxml2::XMLDocument& document, const char* path, Reason& reason);
 
 // The SliderSetInfo root of `document`, the first element of that name at
 // its top level, where it is a project of version 1: the version compared
 // as a string, so that "1.0", "01" and " 1" are other versions.
 // @return the root; or null, with the kind of `failure` (no_root, no_version
-// or unsupported_version, its detail the version) set.
+// or unsupported_version, with the version) set.
 const tinyxml2::XMLElement* project_root(const tinyxml2::XMLDocument& document, Failure& failure);
 tinyxml2::XMLElement* project_root(tinyxml2::XMLDocument& document, Failure& failure);
 
@@ -78,18 +77,8 @@ struct SourceOutfits {
 // `settings.outfit_1` in the first and `settings.outfit_2` in the second:
 // both files are loaded before either is examined.
 // @return true with both sets; or false at the first failure, with `failure`
-// set (unreadable, a fault of the root, or outfit_not_found) and its input
-// number that of the file.
+// set (unreadable, a fault of the root, or outfit_not_found) and its file
+// osp_1 or osp_2.
 bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings, Failure& failure);
-
-// `text`, which comes from a file, as it can be printed on a line of its own:
-// each byte below 0x20, and 0x7f, written as \x and two lower-case hex
-// digits, so that a line feed or an escape sequence in it cannot break the
-// line or reach the terminal; every other byte as it is.
-std::string printable(const char* text);
-
-// `text` printable, in double quotes: how a message names an outfit, a
-// shape, a slider or a data name.
-std::string quoted(const char* text);
 
 #endif  // QUORVEL_PROJECT_PROJECT_DOCUMENT_H

@@ -1,16 +1,13 @@
 // Reading the data files from the disk, and copying them whole.
 #include "copy_data_files.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
 
-#include "project/project_document.h"
 #include "replace/replace_file.h"
 #include "shapedata/binary_stream.h"
 
@@ -20,10 +17,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { (void)std::fclose(file); }
 };
 using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string file_error(const std::string& path, const std::string& why) {
-    return printable(path.c_str()) + ": " + why;
-}
 
 // Reads up to `size` bytes of `file` into `buffer`, as fread does. Where the
 // read fails, `error` is set to the system's error number, or to EIO where it
@@ -38,10 +31,11 @@ std::size_t read_chunk(std::FILE* file, char* buffer, std::size_t size, int& err
     return got;
 }
 
-// Copies all of `source` into `destination`.
-// @return false, with `reason` set, when a read or a write failed.
-bool copy_bytes(std::FILE* source, std::FILE* destination, const std::string& source_path,
-                std::string& reason) {
+// Copies all of `copy.source` from `source` into `destination`, the stream
+// of `copy.target`.
+// @return false, with `fault` set to the file whose read or write failed.
+bool copy_bytes(std::FILE* source, std::FILE* destination, const DataFileCopy& copy,
+                FileFault& fault) {
     char buffer[1 << 16];
     int read_error = 0;
     for (;;) {
@@ -49,7 +43,7 @@ bool copy_bytes(std::FILE* source, std::FILE* destination, const std::string& so
         if (got > 0) {
             errno = 0;
             if (std::fwrite(buffer, 1, got, destination) != got) {
-                reason = error_text(errno != 0 ? errno : EIO);
+                fault = {copy.target, Reason::system(error_text(errno != 0 ? errno : EIO))};
                 return false;
             }
         }
@@ -58,7 +52,7 @@ bool copy_bytes(std::FILE* source, std::FILE* destination, const std::string& so
         }
     }
     if (read_error != 0) {
-        reason = file_error(source_path, error_text(read_error));
+        fault = {copy.source, Reason::system(error_text(read_error))};
         return false;
     }
     return true;
@@ -91,10 +85,10 @@ std::optional<std::uintmax_t> DiskView::regular_file_size(const std::string& pat
     return error ? std::nullopt : std::optional<std::uintmax_t>(size);
 }
 
-bool DiskView::read(const std::string& path, std::string& content, std::string& reason) const {
+bool DiskView::read(const std::string& path, std::string& content, Reason& reason) const {
     const OpenFile file(open_for_reading(path.c_str()));
     if (!file) {
-        reason = file_error(path, error_text(errno));
+        reason = Reason::system(error_text(errno));
         return false;
     }
     content.clear();
@@ -108,7 +102,7 @@ bool DiskView::read(const std::string& path, std::string& content, std::string& 
         }
     }
     if (error != 0) {
-        reason = file_error(path, error_text(error));
+        reason = Reason::system(error_text(error));
         return false;
     }
     return true;
@@ -127,7 +121,7 @@ CopiedDataFiles::~CopiedDataFiles() {
     }
 }
 
-bool CopiedDataFiles::make_folders_for(const std::filesystem::path& file, std::string& reason) {
+bool CopiedDataFiles::make_folders_for(const std::filesystem::path& file, FileFault& fault) {
     std::vector<std::filesystem::path> missing;
     std::error_code error;
     for (std::filesystem::path folder = file.parent_path();
@@ -140,8 +134,8 @@ bool CopiedDataFiles::make_folders_for(const std::filesystem::path& file, std::s
     }
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
         if (!std::filesystem::create_directory(*folder, error)) {
-            reason = file_error(folder->u8string(),
-                                error ? error.message() : std::string("exists already"));
+            fault = {folder->u8string(), error ? Reason::system(error.message())
+                                               : Reason{Reason::Kind::exists_already, 0, 0, {}}};
             return false;
         }
         folders_.push_back(*folder);
@@ -149,36 +143,34 @@ bool CopiedDataFiles::make_folders_for(const std::filesystem::path& file, std::s
     return true;
 }
 
-bool CopiedDataFiles::copy(const DataFileCopy& copy, std::string& reason) {
+bool CopiedDataFiles::copy(const DataFileCopy& copy, FileFault& fault) {
     const std::size_t folders_before = folders_.size();
     const bool copied = [&] {
-        if (!make_folders_for(native_path(copy.target.c_str()), reason)) {
+        if (!make_folders_for(native_path(copy.target.c_str()), fault)) {
             return false;
         }
         const OpenFile source(open_for_reading(copy.source.c_str()));
         if (!source) {
-            reason = file_error(copy.source, error_text(errno));
+            fault = {copy.source, Reason::system(error_text(errno))};
             return false;
         }
         ReplacementFile target(copy.target.c_str());
         if (target.kind() != ReplacementFile::Kind::new_file) {
-            reason = file_error(copy.target, target.kind() == ReplacementFile::Kind::refused
-                                                 ? target.error()
-                                                 : "a file of this name appeared meanwhile");
+            fault = {copy.target, target.kind() == ReplacementFile::Kind::refused
+                                      ? Reason::system(target.error())
+                                      : Reason{Reason::Kind::appeared_meanwhile, 0, 0, {}}};
             return false;
         }
         std::FILE* stream = target.create();
         if (stream == nullptr || !write_in_binary_mode(stream)) {
-            reason = file_error(copy.target, target.error());
+            fault = {copy.target, Reason::system(target.error())};
             return false;
         }
-        std::string why;
-        if (!copy_bytes(source.get(), stream, copy.source, why)) {
-            reason = why.find(": ") != std::string::npos ? why : file_error(copy.target, why);
+        if (!copy_bytes(source.get(), stream, copy, fault)) {
             return false;
         }
         if (!target.commit()) {
-            reason = file_error(copy.target, target.error());
+            fault = {copy.target, Reason::system(target.error())};
             return false;
         }
         return true;
@@ -195,27 +187,23 @@ bool CopiedDataFiles::copy(const DataFileCopy& copy, std::string& reason) {
     return true;
 }
 
-std::vector<std::string> paths_refused_for_copy(const RunSettings& settings) {
-    std::vector<std::string> lines;
-    const std::pair<const char*, const char*> projects[] = {{"osp_1", settings.osp_1},
-                                                            {"osp_2", settings.osp_2},
-                                                            {"output_file", settings.output_file}};
-    for (const auto& [name, path] : projects) {
+CopyRefusal paths_refused_for_copy(const RunSettings& settings) {
+    CopyRefusal refusal;
+    const std::pair<ProjectFile, const char*> projects[] = {
+        {ProjectFile::osp_1, settings.osp_1},
+        {ProjectFile::osp_2, settings.osp_2},
+        {ProjectFile::output_file, settings.output_file}};
+    for (const auto& [file, path] : projects) {
         if (!bodyslide_folder_of(path)) {
-            lines.push_back(std::string(name) +
-                            " is outside BodySlide's layout (an .osp file in a SliderSets "
-                            "folder, beside ShapeData): --copy-data needs it there");
+            refusal.outside_the_layout.push_back(file);
         }
     }
-    if (!stays_in_shape_data(settings.data_folder)) {
-        lines.emplace_back("data_folder leads out of ShapeData: --copy-data copies only into it");
-    }
-    return lines;
+    refusal.data_folder_leads_out = !stays_in_shape_data(settings.data_folder);
+    return refusal;
 }
 
 bool place_data_files(const MergedOutfit& merged, const RunSettings& settings, bool copy,
-                      CopiedDataFiles& copied, std::vector<std::string>& warnings,
-                      std::vector<std::string>& errors) {
+                      CopiedDataFiles& copied, DataFilesReport& report) {
     const std::optional<std::string> output_folder = bodyslide_folder_of(settings.output_file);
     if (!output_folder) {
         return true;
@@ -224,47 +212,40 @@ bool place_data_files(const MergedOutfit& merged, const RunSettings& settings, b
     const std::optional<std::string> input_2 = bodyslide_folder_of(settings.osp_2);
     const std::string* const input_folders[2] = {folder_or_null(input_1), folder_or_null(input_2)};
     DataFileCheck check;
-    std::string reason;
+    FileFault fault;
     const DiskView disk;
     if (!check_data_files(moved_data_files(merged), input_folders, *output_folder,
-                          settings.data_folder, disk, check, reason)) {
+                          settings.data_folder, disk, check, fault)) {
         if (!copy) {
-            warnings.push_back("warning: the data files were not checked (" + reason + ")");
+            report.not_checked = std::move(fault);
             return true;
         }
-        errors = {"Error copying data files", "  " + reason};
+        report.problems.push_back(DataFileProblem{DataFileProblem::Kind::failed, {}, {}, fault});
         return false;
     }
+    report.target_folder = check.target_folder;
     if (!copy) {
-        warnings = data_file_warnings(check);
+        report.not_in_place = files_not_in_place(check);
+        report.clashes = std::move(check.clashes);
         return true;
     }
     copied.set_target_folder(check.target_folder);
     for (const DataFileCopy& file : check.copies) {
         if (file.state == DataFileCopy::State::other_bytes) {
-            errors.push_back("  " + printable(file.target.c_str()) + " holds other bytes than " +
-                             printable(file.source.c_str()) + ", and is never replaced");
+            report.problems.push_back(DataFileProblem{DataFileProblem::Kind::other_bytes, file});
         }
     }
-    std::transform(check.clashes.begin(), check.clashes.end(), std::back_inserter(errors),
-                   [](const DataFileClash& clash) { return "  " + clash_text(clash); });
+    for (const DataFileClash& clash : check.clashes) {
+        report.problems.push_back(DataFileProblem{DataFileProblem::Kind::clash, {}, clash});
+    }
     for (const DataFileCopy& file : check.copies) {
-        if (!errors.empty()) {
+        if (!report.problems.empty()) {
             break;
         }
-        if (file.state == DataFileCopy::State::missing && !copied.copy(file, reason)) {
-            errors.push_back("  " + reason);
+        if (file.state == DataFileCopy::State::missing && !copied.copy(file, fault)) {
+            report.problems.push_back(
+                DataFileProblem{DataFileProblem::Kind::failed, {}, {}, fault});
         }
     }
-    if (!errors.empty()) {
-        errors.insert(errors.begin(), "Error copying data files");
-        return false;
-    }
-    return true;
-}
-
-std::string copy_report(const CopiedDataFiles& copied) {
-    const std::size_t count = copied.count();
-    return "Copied " + std::to_string(count) + (count == 1 ? " data file" : " data files") +
-           " to " + printable(copied.target_folder().c_str()) + "/";
+    return report.problems.empty();
 }

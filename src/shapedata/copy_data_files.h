@@ -22,7 +22,7 @@ public:
     [[nodiscard]] std::vector<std::string> names_in(const std::string& folder) const override;
     [[nodiscard]] std::optional<std::uintmax_t> regular_file_size(
         const std::string& path) const override;
-    bool read(const std::string& path, std::string& content, std::string& reason) const override;
+    bool read(const std::string& path, std::string& content, Reason& reason) const override;
 };
 
 // The files and folders that a run copied and made. Unless kept, the
@@ -41,9 +41,9 @@ public:
     // the save makes a new file: a temporary file beside it, complete and on
     // the disk before it takes the name, and only where the name still
     // names nothing.
-    // @return false, with `reason` set to why (naming the file), when the
-    // copy could not be made; what this call made is gone then.
-    bool copy(const DataFileCopy& copy, std::string& reason);
+    // @return false, with `fault` set to the file that failed and why, when
+    // the copy could not be made; what this call made is gone then.
+    bool copy(const DataFileCopy& copy, FileFault& fault);
 
     // The copies stay.
     void keep() { kept_ = true; }
@@ -56,7 +56,7 @@ public:
     [[nodiscard]] const std::string& target_folder() const { return target_folder_; }
 
 private:
-    bool make_folders_for(const std::filesystem::path& file, std::string& reason);
+    bool make_folders_for(const std::filesystem::path& file, FileFault& fault);
 
     std::vector<std::filesystem::path> files_;
     std::vector<std::filesystem::path> folders_;
@@ -64,26 +64,54 @@ private:
     bool kept_ = false;
 };
 
-// Why `--copy-data` cannot run on the paths of `settings`: a line for an
-// input or the output outside BodySlide's layout, or a data_folder that
-// leads out of ShapeData; empty where it can. Looks at the paths alone.
-std::vector<std::string> paths_refused_for_copy(const RunSettings& settings);
+// Why `--copy-data` cannot run on the paths of `settings`: the project files
+// outside BodySlide's layout, in argument order, and a data_folder that leads
+// out of ShapeData. Looks at the paths alone.
+struct CopyRefusal {
+    std::vector<ProjectFile> outside_the_layout;
+    bool data_folder_leads_out = false;
+    [[nodiscard]] bool refused() const {
+        return !outside_the_layout.empty() || data_folder_leads_out;
+    }
+};
+CopyRefusal paths_refused_for_copy(const RunSettings& settings);
 
-// The data file stage of the merge `merged` into
-// `settings.output_file`, where that stands in BodySlide's layout: checks
-// where BodySlide will look for the moved entries' files and, where `copy`,
-// copies into ShapeData/<data_folder>/ of the output's layout those not
-// there yet, into `copied`. `warnings` gets the lines of what is not in
-// place (none where `copy`), `errors` the lines of a failure: a first line
-// and its reasons, indented by two spaces.
+// A data file that cannot be put in place, and why.
+struct DataFileProblem {
+    enum class Kind {
+        other_bytes,  // a file of other bytes stands at `copy.target`
+        clash,        // two files of one name: `clash`
+        failed,       // a file could not be read, or a copy made: `fault`
+    };
+    Kind kind;
+    DataFileCopy copy{};
+    DataFileClash clash{};
+    FileFault fault{};
+};
+
+// What the data file stage found.
+struct DataFilesReport {
+    // ShapeData/<data_folder> of the output's layout (DataFileCheck::target_folder).
+    std::string target_folder;
+    // Without copies: the files not in place, and the clashes; or, where a
+    // file could not be read, that fault alone.
+    std::vector<FilesNotInPlace> not_in_place;
+    std::vector<DataFileClash> clashes;
+    std::optional<FileFault> not_checked;
+    // With copies, where they cannot all be made: why, each file once.
+    std::vector<DataFileProblem> problems;
+};
+
+// The data file stage of the merge `merged` into `settings.output_file`,
+// where that stands in BodySlide's layout: checks where BodySlide will look
+// for the moved entries' files and, where `copy`, copies into
+// ShapeData/<data_folder>/ of the output's layout those not there yet, into
+// `copied`. `report` says what was found.
 // @return false when `copy` and the files cannot all be put in place: a
 // file of another content stands there, two files of one name clash, a file
-// cannot be read or a copy fails; nothing copied stays then.
+// cannot be read or a copy fails (report.problems); nothing copied stays
+// then.
 bool place_data_files(const MergedOutfit& merged, const RunSettings& settings, bool copy,
-                      CopiedDataFiles& copied, std::vector<std::string>& warnings,
-                      std::vector<std::string>& errors);
-
-// "Copied N data files to FOLDER/", of what `copied` holds.
-std::string copy_report(const CopiedDataFiles& copied);
+                      CopiedDataFiles& copied, DataFilesReport& report);
 
 #endif  // QUORVEL_SHAPEDATA_COPY_DATA_FILES_H

@@ -16,7 +16,6 @@
 
 #include "project/ascii_case.h"
 #include "project/path_parts.h"
-#include "project/project_document.h"
 #include "replace/replace_file.h"
 
 namespace {
@@ -161,27 +160,25 @@ private:
 // Whether the files at `a` and `b`, of `size_a` and `size_b` bytes, hold the
 // same bytes. Their bytes are read only where the sizes agree, and kept only
 // for the comparison.
-// @return false, with `reason` set, when either cannot be read.
+// @return false, with `fault` set, when either cannot be read.
 bool same_bytes(const FileSystemView& view, const std::string& a, std::uintmax_t size_a,
-                const std::string& b, std::uintmax_t size_b, bool& equal, std::string& reason) {
+                const std::string& b, std::uintmax_t size_b, bool& equal, FileFault& fault) {
     if (a == b || size_a != size_b) {
         equal = a == b;  // one file, or two of other sizes
         return true;
     }
     std::string bytes_a;
     std::string bytes_b;
-    if (!view.read(a, bytes_a, reason) || !view.read(b, bytes_b, reason)) {
-        return false;
+    for (const auto& [path, bytes] : {std::pair<const std::string&, std::string&>{a, bytes_a},
+                                      std::pair<const std::string&, std::string&>{b, bytes_b}}) {
+        if (!view.read(path, bytes, fault.reason)) {
+            fault.path = path;
+            return false;
+        }
     }
     equal = bytes_a == bytes_b;
     return true;
 }
-
-std::string files(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " data file" : " data files");
-}
-
-std::string outfit_name(Outfit outfit) { return "outfit " + std::to_string(number_of(outfit)); }
 
 // An outfit's set as its own project reads it, and the merged one.
 struct OutfitFolders {
@@ -340,9 +337,9 @@ struct CopiesSoFar {
 // Adds `copy`, whose source has `source_size` bytes, to `check`, or a clash
 // where an earlier copy goes to the same name (in any case) from another
 // file of other bytes.
-// @return false, with `reason` set, when a file cannot be read.
+// @return false, with `fault` set, when a file cannot be read.
 bool add_copy(DataFileCheck& check, CopiesSoFar& so_far, const FileSystemView& view,
-              DataFileCopy copy, std::uintmax_t source_size, std::string& reason) {
+              DataFileCopy copy, std::uintmax_t source_size, FileFault& fault) {
     std::string key = lower_ascii(copy.target);
     const auto earlier = so_far.at_of_target.find(key);
     bool equal = false;
@@ -350,7 +347,7 @@ bool add_copy(DataFileCheck& check, CopiesSoFar& so_far, const FileSystemView& v
         const std::size_t at = earlier->second;
         const DataFileCopy& first = check.copies[at];
         if (!same_bytes(view, first.source, so_far.source_sizes[at], copy.source, source_size,
-                        equal, reason)) {
+                        equal, fault)) {
             return false;
         }
         if (!equal) {
@@ -361,7 +358,7 @@ bool add_copy(DataFileCheck& check, CopiesSoFar& so_far, const FileSystemView& v
         return true;
     }
     if (const std::optional<std::uintmax_t> target_size = view.regular_file_size(copy.target)) {
-        if (!same_bytes(view, copy.source, source_size, copy.target, *target_size, equal, reason)) {
+        if (!same_bytes(view, copy.source, source_size, copy.target, *target_size, equal, fault)) {
             return false;
         }
         copy.state = equal ? DataFileCopy::State::same_bytes : DataFileCopy::State::other_bytes;
@@ -378,7 +375,7 @@ bool add_copy(DataFileCheck& check, CopiesSoFar& so_far, const FileSystemView& v
 bool check_data_files(const std::vector<DataFileNeed>& needs,
                       const std::string* const input_folders[2], const std::string& output_folder,
                       const char* data_folder, const FileSystemView& view, DataFileCheck& check,
-                      std::string& reason) {
+                      FileFault& fault) {
     const std::string in_shape_data = joined(parts_of(std::string("ShapeData/") + data_folder));
     FolderNames names(view);
     check.target_folder = names.place(output_folder, in_shape_data);
@@ -395,7 +392,7 @@ bool check_data_files(const std::vector<DataFileNeed>& needs,
                                 {need.outfit, *source, source_folder,
                                  names.place(output_folder, path_in(in_shape_data, need.file)),
                                  DataFileCopy::State::missing},
-                                source_size, reason)) {
+                                source_size, fault)) {
             return false;
         }
     }
@@ -409,54 +406,23 @@ bool check_data_files(const std::vector<DataFileNeed>& needs,
     return true;
 }
 
-std::string clash_text(const DataFileClash& clash) {
-    return outfit_name(clash.outfit_a) + "'s " + printable(clash.source_a.c_str()) + " and " +
-           outfit_name(clash.outfit_b) + "'s " + printable(clash.source_b.c_str()) +
-           " are different files that the merge needs as " + printable(clash.target.c_str()) +
-           "; one project must rename its file before the merge";
-}
-
-std::vector<std::string> data_file_warnings(const DataFileCheck& check) {
-    std::vector<std::string> warnings;
-    // One line for each outfit and folder, in the order they come.
-    std::vector<std::pair<Outfit, std::string>> groups;
+std::vector<FilesNotInPlace> files_not_in_place(const DataFileCheck& check) {
+    std::vector<FilesNotInPlace> groups;
     for (const DataFileCopy& copy : check.copies) {
-        const std::pair<Outfit, std::string> group{copy.outfit, copy.source_folder};
-        if (copy.state != DataFileCopy::State::same_bytes &&
-            std::find(groups.begin(), groups.end(), group) == groups.end()) {
-            groups.push_back(group);
+        if (copy.state == DataFileCopy::State::same_bytes) {
+            continue;
         }
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const FilesNotInPlace& seen) {
+            return seen.outfit == copy.outfit && seen.source_folder == copy.source_folder;
+        });
+        if (group == groups.end()) {
+            groups.push_back(FilesNotInPlace{copy.outfit, copy.source_folder, 0, 0});
+            group = groups.end() - 1;
+        }
+        ++group->count;
+        group->of_other_bytes += copy.state == DataFileCopy::State::other_bytes ? 1 : 0;
     }
-    for (const auto& [outfit, folder] : groups) {
-        std::size_t count = 0;
-        std::size_t other = 0;
-        for (const DataFileCopy& copy : check.copies) {
-            if (copy.outfit == outfit && copy.source_folder == folder &&
-                copy.state != DataFileCopy::State::same_bytes) {
-                ++count;
-                other += copy.state == DataFileCopy::State::other_bytes ? 1 : 0;
-            }
-        }
-        std::string line = "warning: BodySlide will look for " + files(count) + " of " +
-                           outfit_name(outfit) + " in " + printable(check.target_folder.c_str()) +
-                           "/, and " + (count == 1 ? "it is" : "they are") + " in " +
-                           printable(folder.c_str()) + "/; ";
-        if (other == 0) {
-            line += std::string(count == 1 ? "copy it" : "copy them") +
-                    " there, or merge with --copy-data";
-        } else if (count == 1) {
-            line +=
-                "a file with other bytes stands there under its name, which --copy-data "
-                "never replaces";
-        } else {
-            line += "files with other bytes stand there under " + std::to_string(other) +
-                    " of their names, which --copy-data never replaces";
-        }
-        warnings.push_back(std::move(line));
-    }
-    std::transform(check.clashes.begin(), check.clashes.end(), std::back_inserter(warnings),
-                   [](const DataFileClash& clash) { return "warning: " + clash_text(clash); });
-    return warnings;
+    return groups;
 }
 
 bool stays_in_shape_data(const char* data_folder) {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "project/failure.h"
 #include "project/merge.h"
 #include "project/outfit.h"
 
@@ -72,7 +73,7 @@ public:
         const std::string& path) const = 0;
     // Reads the whole file at `path` into `content`.
     // @return false, with `reason` set, when it cannot be read.
-    virtual bool read(const std::string& path, std::string& content, std::string& reason) const = 0;
+    virtual bool read(const std::string& path, std::string& content, Reason& reason) const = 0;
 };
 
 // The path under `folder` of `relative` (parts joined by '/' or '\'), each
@@ -81,6 +82,12 @@ public:
 // @return nothing where a part is not there.
 std::optional<std::string> find_in_any_case(const FileSystemView& view, const std::string& folder,
                                             const std::string& relative);
+
+// A file that could not be read or written, and why.
+struct FileFault {
+    std::string path;
+    Reason reason;
+};
 
 // One file that BodySlide will look for in the merged outfit's folder.
 struct DataFileCopy {
@@ -115,19 +122,24 @@ struct DataFileCheck {
 // ShapeData/`data_folder`/ of `output_folder`. A file that its own project
 // did not find either is left out; so is one of a clash, which `check`
 // holds once.
-// @return false, with `reason` set, when a file cannot be read.
+// @return false, with `fault` set, when a file cannot be read.
 bool check_data_files(const std::vector<DataFileNeed>& needs,
                       const std::string* const input_folders[2], const std::string& output_folder,
                       const char* data_folder, const FileSystemView& view, DataFileCheck& check,
-                      std::string& reason);
+                      FileFault& fault);
 
-// "outfit N's A and outfit M's B are different files that the merge needs as
-// C; one project must rename its file before the merge".
-std::string clash_text(const DataFileClash& clash);
+// The files of one outfit and folder that are not where BodySlide will look
+// for them in the merged outfit's folder.
+struct FilesNotInPlace {
+    Outfit outfit;
+    std::string source_folder;  // where they are
+    std::size_t count;
+    std::size_t of_other_bytes;  // of them, those that a file of other bytes stands in place of
+};
 
-// The warning lines of `check`: one for each outfit and folder of files that
-// are not in place, one for each clash.
-std::vector<std::string> data_file_warnings(const DataFileCheck& check);
+// The copies of `check` that are not in place, one for each outfit and
+// folder, in the order they come.
+std::vector<FilesNotInPlace> files_not_in_place(const DataFileCheck& check);
 
 // Whether `data_folder` stays inside ShapeData/: no part of it is "." or
 // "..", and it names no root.

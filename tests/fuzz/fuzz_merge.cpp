@@ -138,7 +138,7 @@ void check_written_project(const tinyxml2::XMLElement& set_1, const tinyxml2::XM
                            const std::vector<std::string>& warnings) {
     const char* output = scratch().output.c_str();
     tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
-    std::string reason;
+    Reason reason;
     check(load_project(reloaded, output, reason));
     const std::vector<const tinyxml2::XMLElement*> sets = sets_of(reloaded);
     const std::size_t merged_at = last_named(sets, display_name);

@@ -80,30 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
         CloseName{"no_names", {}, "Boots", nullptr}),
     [](const ::testing::TestParamInfo<CloseName>& info) { return info.param.label; });
 
-TEST(OutfitListTest, ListsEverySetOfTheRootAndMarksThoseALaterOneHides) {
-    auto document = parse_project(R"(<SliderSetInfo version="1">
-    <SliderSet name="Cloak">
-        <DataFolder>Old</DataFolder>
-        <Shape>Cloak</Shape>
-        <Slider name="A"/>
-    </SliderSet>
-    <Group><SliderSet name="Inside a group"/></Group>
-    <SliderSet name="Boots"><Shape>L</Shape><Shape>R</Shape><DataFolder>B</DataFolder></SliderSet>
-    <SliderSet name="Cloak"><DataFolder>New</DataFolder><Slider name="A"/><Slider name="B"/></SliderSet>
-    <SliderSet><DataFolder>None</DataFolder></SliderSet>
-    <SliderSet name="Tab&#9;and&#127;"/>
-</SliderSetInfo>)");
-    const std::string hidden = "; BodySlide shows a later outfit of this name instead";
-    const std::vector<std::string> expected{
-        "Hoods.osp: 5 outfits",
-        "  \"Cloak\": 1 shape, 1 slider, data folder \"Old\"" + hidden,
-        "  \"Boots\": 2 shapes, 0 sliders, data folder \"B\"",
-        "  \"Cloak\": 0 shapes, 2 sliders, data folder \"New\"",
-        "  (a set without a name): 0 shapes, 0 sliders, data folder \"None\"",
-        "  \"Tab\\x09and\\x7f\": 0 shapes, 0 sliders, no data folder"};
-    EXPECT_EQ(outfit_list_lines("Hoods.osp", *document->RootElement()), expected);
-}
-
 TEST(OutfitListTest, OfThreeSetsOfOneNameOnlyTheLastIsShown) {
     auto document = parse_project(
         R"(<SliderSetInfo version="1"><SliderSet name="A"/><SliderSet name="B"/>)"
@@ -113,65 +89,6 @@ TEST(OutfitListTest, OfThreeSetsOfOneNameOnlyTheLastIsShown) {
         shown.push_back(outfit.shown_by_bodyslide);
     }
     EXPECT_EQ(shown, (std::vector<bool>{false, false, false, true, true}));
-}
-
-// A project of `count` outfits named "Outfit 1" to "Outfit N", the first
-// of them twice.
-std::string project_of(int count) {
-    std::string xml = "<SliderSetInfo version=\"1\"><SliderSet name=\"Outfit 1\"/>";
-    for (int number = 1; number <= count; ++number) {
-        xml += "<SliderSet name=\"Outfit " + std::to_string(number) + "\"/>";
-    }
-    return xml + "</SliderSetInfo>";
-}
-
-// Twenty names are all shown; past them, the lines say how many more and
-// how to list them.
-TEST(MissingOutfitLinesTest, ListsUpToTwentyNamesEachOnce) {
-    for (int count : {20, 21, 30}) {
-        auto document = parse_project(project_of(count));
-        const std::vector<std::string> lines =
-            missing_outfit_lines(*document->RootElement(), "Helmet", "My Mods\\a.osp");
-        ASSERT_EQ(lines.size(), count == 20 ? 21U : 22U) << count;
-        EXPECT_EQ(lines[0], "  the file holds " + std::to_string(count) + " outfits:");
-        EXPECT_EQ(lines[1], "    \"Outfit 1\"");
-        EXPECT_EQ(lines[2], "    \"Outfit 2\"");
-        EXPECT_EQ(lines[20], "    \"Outfit 20\"");
-        if (count > 20) {
-            EXPECT_EQ(lines[21], "  and " + std::to_string(count - 20) +
-                                     " more: quorvel --list \"My Mods\\a.osp\" lists them all");
-        }
-    }
-}
-
-TEST(MissingOutfitLinesTest, EndsWithTheClosestName) {
-    auto document = parse_project(
-        "<SliderSetInfo version=\"1\"><SliderSet name=\"CT77 Iron\"/>"
-        "<SliderSet/><SliderSet name=\"Dragon&#10;bone\"/></SliderSetInfo>");
-    const std::vector<std::string> expected{"  the file holds 2 outfits:", "    \"CT77 Iron\"",
-                                            "    \"Dragon\\x0abone\"",
-                                            "  did you mean \"Dragon\\x0abone\"?"};
-    EXPECT_EQ(missing_outfit_lines(*document->RootElement(), "dragon\nbone", "a.osp"), expected);
-}
-
-TEST(MissingOutfitLinesTest, SaysSoOfAFileWithoutOutfits) {
-    auto document = parse_project(
-        "<SliderSetInfo version=\"1\"><Group><SliderSet name=\"A\"/></Group><SliderSet/>"
-        "</SliderSetInfo>");
-    EXPECT_EQ(missing_outfit_lines(*document->RootElement(), "A", "a.osp"),
-              std::vector<std::string>{"  the file holds no outfits"});
-}
-
-TEST(SameNameWarningTest, CountsTheSetsOfTheNameInTheFile) {
-    auto document = parse_project(
-        "<SliderSetInfo version=\"1\"><SliderSet name=\"Twin\"/><SliderSet name=\"twin\"/>"
-        "<Group><SliderSet name=\"Twin\"/></Group><SliderSet name=\"Twin\"/>"
-        "<SliderSet name=\"One\"/></SliderSetInfo>");
-    const tinyxml2::XMLElement& root = *document->RootElement();
-    EXPECT_EQ(same_name_warning(root, "Twin", "a b.osp", 2),
-              "warning: osp_2 (a b.osp) holds 2 outfits named \"Twin\"; quorvel merged the "
-              "first, BodySlide shows the last");
-    EXPECT_EQ(same_name_warning(root, "One", "a b.osp", 1), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/reports.h"
 #include "project/project_document.h"
 #include "replace/replace_file.h"
 #include "support/test_support.h"
@@ -59,7 +60,7 @@ protected:
         settings.output_file = output_file.c_str();
         EXPECT_FALSE(build(empty_set, empty_set));
         EXPECT_EQ(failure.kind, Failure::Kind::unwritable);
-        EXPECT_EQ(failure.detail, error_text(error));
+        EXPECT_EQ(reason_text(failure.reason), error_text(error));
         EXPECT_EQ(folder_listing(), before);
     }
 
@@ -148,8 +149,8 @@ TEST_F(BuildOutputProjectTest, WritesTextLongerThanThePrintBufferWhole) {
                                   "        </Slider>\n    </SliderSet>\n</SliderSetInfo>\n")),
         std::string::npos);
     tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
-    std::string reason;
-    ASSERT_TRUE(load_project(reloaded, output_path.c_str(), reason)) << reason;
+    Reason reason;
+    ASSERT_TRUE(load_project(reloaded, output_path.c_str(), reason)) << reason_text(reason);
     const tinyxml2::XMLElement* set = find_outfit(reloaded, "Merged", failure);
     ASSERT_NE(set, nullptr);
     int sliders = 0;
@@ -177,8 +178,8 @@ TEST_F(BuildOutputProjectTest, OutputLoadsAgainUnderTheDisplayName) {
     settings.display_name = "Merged & more";
     ASSERT_TRUE(build("<SliderSet><Shape/></SliderSet>", empty_set));
     tinyxml2::XMLDocument reloaded(true, tinyxml2::PRESERVE_WHITESPACE);
-    std::string reason;
-    ASSERT_TRUE(load_project(reloaded, output_path.c_str(), reason)) << reason;
+    Reason reason;
+    ASSERT_TRUE(load_project(reloaded, output_path.c_str(), reason)) << reason_text(reason);
     const tinyxml2::XMLElement* set = find_outfit(reloaded, "Merged & more", failure);
     ASSERT_NE(set, nullptr);
     EXPECT_NE(set->FirstChildElement("Shape"), nullptr);
@@ -200,7 +201,7 @@ struct ExistingOutput {
     const char* label;
     const char* bytes;
     Failure::Kind failure;
-    const char* version;
+    const char* detail;  // the version found, or why the file does not load
 };
 
 void PrintTo(const ExistingOutput& value, std::ostream* out) { *out << value.label; }
@@ -212,8 +213,10 @@ TEST_P(ExistingOutputTest, IsRefusedWithTheFaultOfItsRoot) {
     test_support::write_file(output_path, GetParam().bytes);
     EXPECT_FALSE(build(empty_set, empty_set));
     EXPECT_EQ(failure.kind, GetParam().failure);
-    EXPECT_EQ(failure.input_number, 0);
-    EXPECT_EQ(failure.detail, GetParam().version);
+    EXPECT_EQ(failure.file, ProjectFile::output_file);
+    EXPECT_EQ(
+        failure.kind == Failure::Kind::unreadable ? reason_text(failure.reason) : failure.version,
+        GetParam().detail);
     EXPECT_EQ(read_file(output_path), GetParam().bytes);
 }
 

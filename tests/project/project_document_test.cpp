@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/reports.h"
 #include "replace/replace_file.h"
 #include "support/test_support.h"
 
@@ -55,9 +56,9 @@ TEST_P(LoadProjectRejectsTest, SaysWhyTheFileDoesNotLoad) {
             break;
     }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    std::string reason;
+    Reason reason;
     EXPECT_FALSE(load_project(document, path.c_str(), reason));
-    EXPECT_EQ(reason, GetParam().reason);
+    EXPECT_EQ(reason_text(reason), GetParam().reason);
 }
 
 const char* const no_xml = "the file holds no XML: it is empty, or white space alone";
@@ -103,8 +104,8 @@ TEST_F(LoadProjectTest, LoadsNesting98DeepAndWhatRealFilesBeginWith) {
         std::string path = path_of("project.osp");
         write_file(path, bytes);
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        std::string reason;
-        EXPECT_TRUE(load_project(document, path.c_str(), reason)) << reason;
+        Reason reason;
+        EXPECT_TRUE(load_project(document, path.c_str(), reason)) << reason_text(reason);
         EXPECT_NE(document.FirstChildElement(), nullptr);
     }
 }
@@ -129,17 +130,18 @@ TEST_P(LoadWholeDocumentTest, RefusesAReferenceThatEndsATextOrValueEarly) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    std::string reason;
+    Reason reason;
     const bool loaded = load_whole_document(document, file, reason);
     (void)std::fclose(file);
     if (GetParam().refused_line == 0) {
-        EXPECT_TRUE(loaded) << reason;
+        EXPECT_TRUE(loaded) << reason_text(reason);
     } else {
         EXPECT_FALSE(loaded);
-        EXPECT_EQ(reason, "line " + std::to_string(GetParam().refused_line) +
-                              ": a character reference to NUL (&#0;), after which the XML "
-                              "library reads nothing of that text or value: the rest of it "
-                              "would be lost");
+        EXPECT_EQ(reason_text(reason),
+                  "line " + std::to_string(GetParam().refused_line) +
+                      ": a character reference to NUL (&#0;), after which the XML "
+                      "library reads nothing of that text or value: the rest of it "
+                      "would be lost");
     }
 }
 
@@ -176,16 +178,16 @@ TEST_P(NulByteTest, SaysWhereANulByteEndsTheFileAndOtherwiseWhatTheLibrarySays) 
     const std::string path = path_of("project.osp");
     write_file(path, GetParam().bytes);
     tinyxml2::XMLDocument input(true, tinyxml2::PRESERVE_WHITESPACE);
-    std::string input_reason;
+    Reason input_reason;
     EXPECT_FALSE(load_project(input, path.c_str(), input_reason));
-    EXPECT_EQ(input_reason, GetParam().reason);
+    EXPECT_EQ(reason_text(input_reason), GetParam().reason);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     tinyxml2::XMLDocument output(true, tinyxml2::PRESERVE_WHITESPACE);
-    std::string reason;
+    Reason reason;
     EXPECT_FALSE(load_whole_document(output, file, reason));
     (void)std::fclose(file);
-    EXPECT_EQ(reason, GetParam().reason);
+    EXPECT_EQ(reason_text(reason), GetParam().reason);
 }
 
 std::string nul_at_line(int line, const char* where) {
@@ -252,7 +254,7 @@ TEST_P(FindOutfitTest, YieldsTheFirstMatchingSetOrSaysWhyNot) {
         EXPECT_STREQ(found->Attribute("id"), lookup.found_id);
     }
     EXPECT_EQ(failure.kind, lookup.failure);
-    EXPECT_EQ(failure.detail, lookup.version);
+    EXPECT_EQ(failure.version, lookup.version);
 }
 
 using Kind = Failure::Kind;
@@ -397,9 +399,9 @@ TEST_P(LoadSourceOutfitsFailureTest, SaysWhichInputFailedFirstAndHow) {
     Failure failure;
     EXPECT_FALSE(load_source_outfits(outfits, settings, failure));
     EXPECT_EQ(failure.kind, pair.failure);
-    EXPECT_EQ(failure.input_number, pair.input_number);
+    EXPECT_EQ(failure.file, pair.input_number == 1 ? ProjectFile::osp_1 : ProjectFile::osp_2);
     if (pair.failure == Failure::Kind::unreadable) {
-        EXPECT_EQ(failure.detail, error_text(ENOENT));
+        EXPECT_EQ(reason_text(failure.reason), error_text(ENOENT));
     }
 }
 

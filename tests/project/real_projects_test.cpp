@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/reports.h"
 #include "project/output_project.h"
 #include "project/project_document.h"
 #include "support/bodyslide_loader.h"
@@ -185,7 +186,7 @@ protected:
         SourceOutfits sources;
         Failure failure;
         ASSERT_TRUE(load_source_outfits(sources, settings, failure))
-            << static_cast<int>(failure.kind) << " " << failure.detail;
+            << static_cast<int>(failure.kind) << " " << reason_text(failure.reason);
         save_and_check(*sources.set_1, *sources.set_2);
     }
 
@@ -202,7 +203,7 @@ protected:
                              "merged",     "Merged & Co. – Ärmel"};
         Failure failure;
         ASSERT_TRUE(build_output_project(merge_outfits(set_1, set_2), settings, {}, failure))
-            << failure.detail;
+            << reason_text(failure.reason);
 
         Expected expected;
         add_source(set_1, expected);
@@ -211,7 +212,7 @@ protected:
         reload.osp_1 = reload.osp_2 = output.c_str();
         reload.outfit_1 = reload.outfit_2 = settings.display_name;
         SourceOutfits merged;
-        ASSERT_TRUE(load_source_outfits(merged, reload, failure)) << failure.detail;
+        ASSERT_TRUE(load_source_outfits(merged, reload, failure)) << reason_text(failure.reason);
         check_merged(*merged.set_1, expected);
         EXPECT_EQ(test_support::settings_lines_of(test_support::merge_warnings(set_1, set_2)),
                   test_support::expected_settings_lines(set_1, set_2, *merged.set_1));
@@ -227,7 +228,7 @@ protected:
         Failure failure;
         EXPECT_FALSE(load_source_outfits(sources, settings, failure));
         EXPECT_EQ(failure.kind, Failure::Kind::no_root);
-        EXPECT_EQ(failure.input_number, 1);
+        EXPECT_EQ(failure.file, ProjectFile::osp_1);
     }
 
     static void check_merged(const tinyxml2::XMLElement& merged, const Expected& expected) {
@@ -349,7 +350,7 @@ TEST_F(RealProjectsTest, TheTwoNovaBootsWarnOfEachTargetAndDataNameBuiltOtherwis
                          ""};
     SourceOutfits sources;
     Failure failure;
-    ASSERT_TRUE(load_source_outfits(sources, settings, failure)) << failure.detail;
+    ASSERT_TRUE(load_source_outfits(sources, settings, failure)) << reason_text(failure.reason);
     EXPECT_EQ(test_support::merge_warnings(*sources.set_1, *sources.set_2), expected);
 }
 

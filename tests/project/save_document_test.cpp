@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "cli/reports.h"
 #include "project/failure.h"
 #include "project/output_project.h"
 #include "project/run_settings.h"
@@ -173,7 +174,7 @@ TEST_F(SaveDocumentTest, KeptOutfitAndSettingsWithCarriageReturnsReadBackAsTheyW
     ASSERT_TRUE(build_output_project(
         merge_outfits(*source->FirstChildElement(), *source->FirstChildElement()), settings, {},
         failure))
-        << failure.detail;
+        << reason_text(failure.reason);
     auto after = parse_project(read_file(target));
     const tinyxml2::XMLElement* root = after->FirstChildElement("SliderSetInfo");
     ASSERT_NE(root, nullptr);

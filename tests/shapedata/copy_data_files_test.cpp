@@ -27,8 +27,9 @@ TEST_F(CopiedDataFilesTest, CopiesTheBytesIntoTheFoldersItMakes) {
     write_file(folder / "a.osd", data_bytes);
     {
         CopiedDataFiles copied;
-        std::string reason;
-        ASSERT_TRUE(copied.copy(copy_of("a.osd", "Out/ShapeData/M/Sub/a.osd"), reason)) << reason;
+        FileFault fault;
+        ASSERT_TRUE(copied.copy(copy_of("a.osd", "Out/ShapeData/M/Sub/a.osd"), fault))
+            << fault.path;
         EXPECT_EQ(copied.count(), 1U);
         copied.keep();
     }
@@ -40,9 +41,10 @@ TEST_F(CopiedDataFilesTest, RemovesWhatItMadeUnlessKept) {
     std::filesystem::create_directories(folder / "Out/ShapeData");
     {
         CopiedDataFiles copied;
-        std::string reason;
-        ASSERT_TRUE(copied.copy(copy_of("a.osd", "Out/ShapeData/M/Sub/a.osd"), reason)) << reason;
-        ASSERT_TRUE(copied.copy(copy_of("a.osd", "Out/ShapeData/M/b.osd"), reason)) << reason;
+        FileFault fault;
+        ASSERT_TRUE(copied.copy(copy_of("a.osd", "Out/ShapeData/M/Sub/a.osd"), fault))
+            << fault.path;
+        ASSERT_TRUE(copied.copy(copy_of("a.osd", "Out/ShapeData/M/b.osd"), fault)) << fault.path;
     }
     EXPECT_TRUE(std::filesystem::exists(folder / "Out/ShapeData"));
     EXPECT_FALSE(std::filesystem::exists(folder / "Out/ShapeData/M"));
@@ -53,9 +55,10 @@ TEST_F(CopiedDataFilesTest, NeverPutsACopyOverAFile) {
     std::filesystem::create_directories(folder / "Out/M");
     write_file(folder / "Out/M/a.osd", "there");
     CopiedDataFiles copied;
-    std::string reason;
-    EXPECT_FALSE(copied.copy(copy_of("a.osd", "Out/M/a.osd"), reason));
-    EXPECT_EQ(reason, path_of("Out/M/a.osd") + ": a file of this name appeared meanwhile");
+    FileFault fault;
+    EXPECT_FALSE(copied.copy(copy_of("a.osd", "Out/M/a.osd"), fault));
+    EXPECT_EQ(fault.path, path_of("Out/M/a.osd"));
+    EXPECT_EQ(fault.reason.kind, Reason::Kind::appeared_meanwhile);
     EXPECT_EQ(read_file(folder / "Out/M/a.osd"), "there");
     EXPECT_EQ(copied.count(), 0U);
 }
@@ -66,10 +69,11 @@ TEST_F(CopiedDataFilesTest, AFailedCopyTakesBackTheFoldersItMade) {
     std::filesystem::create_directories(folder / "Out");
     {
         CopiedDataFiles copied;
-        std::string reason;
-        ASSERT_TRUE(copied.copy(copy_of("a.osd", "Out/ShapeData/A/a.osd"), reason)) << reason;
-        EXPECT_FALSE(copied.copy(copy_of("missing.osd", "Out/ShapeData/M/Sub/a.osd"), reason));
-        EXPECT_EQ(reason.rfind(path_of("missing.osd") + ": ", 0), 0U) << reason;
+        FileFault fault;
+        ASSERT_TRUE(copied.copy(copy_of("a.osd", "Out/ShapeData/A/a.osd"), fault)) << fault.path;
+        EXPECT_FALSE(copied.copy(copy_of("missing.osd", "Out/ShapeData/M/Sub/a.osd"), fault));
+        EXPECT_EQ(fault.path, path_of("missing.osd"));
+        EXPECT_EQ(fault.reason.kind, Reason::Kind::system);
         EXPECT_EQ(copied.count(), 1U);
         copied.keep();
     }

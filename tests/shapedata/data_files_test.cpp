@@ -246,10 +246,10 @@ public:
         return file != files_.end() ? std::optional<std::uintmax_t>(file->second.size())
                                     : std::nullopt;
     }
-    bool read(const std::string& path, std::string& content, std::string& reason) const override {
+    bool read(const std::string& path, std::string& content, Reason& reason) const override {
         reads.push_back(path);
         if (path == unreadable) {
-            reason = path + ": refused";
+            reason = Reason::system("refused");
             return false;
         }
         content = files_.at(path);
@@ -308,9 +308,9 @@ TEST_P(CheckDataFilesTest, ComparesWhatEachProjectFoundWithWhereBodySlideWillLoo
     const CheckCase& test = GetParam();
     const TableView view(test.files);
     DataFileCheck check;
-    std::string reason;
-    ASSERT_TRUE(check_data_files(test.needs, inputs, "Out", "Merged\\Sub", view, check, reason))
-        << reason;
+    FileFault fault;
+    ASSERT_TRUE(check_data_files(test.needs, inputs, "Out", "Merged\\Sub", view, check, fault))
+        << fault.path;
     EXPECT_EQ(check.target_folder, test.target_folder);
     ASSERT_EQ(check.copies.size(), test.copies.size());
     for (std::size_t at = 0; at < test.copies.size(); ++at) {
@@ -411,11 +411,11 @@ TEST_P(InputOutsideALayoutTest, IsLeftOutAndTheOtherChecked) {
     const std::string* one_outside[2] = {&input_1, &input_2};
     one_outside[test.outside] = nullptr;
     DataFileCheck check;
-    std::string reason;
+    FileFault fault;
     ASSERT_TRUE(
         check_data_files({{Outfit::first, "a.osd", {"Both"}}, {Outfit::second, "b.osd", {"Both"}}},
-                         one_outside, "Out", "M", view, check, reason))
-        << reason;
+                         one_outside, "Out", "M", view, check, fault))
+        << fault.path;
     ASSERT_EQ(check.copies.size(), 1U);
     EXPECT_EQ(number_of(check.copies[0].outfit), number_of(test.copy.outfit));
     EXPECT_EQ(check.copies[0].source, test.copy.source);
@@ -441,10 +441,11 @@ TEST(CheckDataFilesTest, SaysWhichFileCannotBeRead) {
     view.unreadable = "Out/ShapeData/M/a.osd";
     const std::string* const input_1_alone[2] = {&input_1, nullptr};
     DataFileCheck check;
-    std::string reason;
+    FileFault fault;
     EXPECT_FALSE(check_data_files({{Outfit::first, "a.osd", {"One"}}}, input_1_alone, "Out", "M",
-                                  view, check, reason));
-    EXPECT_EQ(reason, "Out/ShapeData/M/a.osd: refused");
+                                  view, check, fault));
+    EXPECT_EQ(fault.path, "Out/ShapeData/M/a.osd");
+    EXPECT_EQ(fault.reason.words, "refused");
 }
 
 TEST(CheckDataFilesTest, ListsEachFolderOnce) {
@@ -454,14 +455,14 @@ TEST(CheckDataFilesTest, ListsEachFolderOnce) {
                                           {"In2/ShapeData/One/d.osd", "D"},
                                           {"Out/ShapeData/M/a.osd", "A"}});
     DataFileCheck check;
-    std::string reason;
+    FileFault fault;
     ASSERT_TRUE(check_data_files({{Outfit::first, "a.osd", {"One"}},
                                   {Outfit::first, "b.osd", {"Two", "One"}},
                                   {Outfit::first, "c.osd", {"One", "Two"}},
                                   {Outfit::second, "d.osd", {"One"}},
                                   {Outfit::second, "gone.osd", {"One"}}},
-                                 inputs, "Out", "M", view, check, reason))
-        << reason;
+                                 inputs, "Out", "M", view, check, fault))
+        << fault.path;
     ASSERT_EQ(check.copies.size(), 4U);
     std::vector<std::string> listed = view.listed;
     std::sort(listed.begin(), listed.end());
@@ -483,14 +484,14 @@ TEST(CheckDataFilesTest, ReadsBytesOnlyWhereTheSizesAgree) {
     // A read of a file of another size would fail the check.
     view.unreadable = "Out/ShapeData/M/longer.osd";
     DataFileCheck check;
-    std::string reason;
+    FileFault fault;
     ASSERT_TRUE(check_data_files({{Outfit::first, "same.osd", {"One"}},
                                   {Outfit::first, "other.osd", {"One"}},
                                   {Outfit::first, "longer.osd", {"One"}},
                                   {Outfit::first, "clash.osd", {"One"}},
                                   {Outfit::second, "clash.osd", {"Two"}}},
-                                 inputs, "Out", "M", view, check, reason))
-        << reason;
+                                 inputs, "Out", "M", view, check, fault))
+        << fault.path;
     ASSERT_EQ(check.copies.size(), 3U);
     EXPECT_EQ(check.copies[0].state, State::same_bytes);
     EXPECT_EQ(check.copies[1].state, State::other_bytes);
@@ -501,32 +502,23 @@ TEST(CheckDataFilesTest, ReadsBytesOnlyWhereTheSizesAgree) {
                               "In1/ShapeData/One/other.osd", "Out/ShapeData/M/other.osd"}));
 }
 
-TEST(DataFileWarningsTest, OneLineForEachOutfitAndFolderAndEachClash) {
+TEST(FilesNotInPlaceTest, OneGroupForEachOutfitAndFolderInTheOrderTheyCome) {
     DataFileCheck check;
-    check.target_folder = "Out/ShapeData/M";
-    check.copies = {{Outfit::first, "In/ShapeData/A/a.osd", "In/ShapeData/A",
-                     "Out/ShapeData/M/a.osd", State::missing},
-                    {Outfit::first, "In/ShapeData/B/b.osd", "In/ShapeData/B",
-                     "Out/ShapeData/M/b.osd", State::same_bytes},
-                    {Outfit::second, "In/ShapeData/A/c.osd", "In/ShapeData/A",
-                     "Out/ShapeData/M/c.osd", State::other_bytes},
-                    {Outfit::second, "In/ShapeData/A/d.osd", "In/ShapeData/A",
-                     "Out/ShapeData/M/d.osd", State::missing},
-                    {Outfit::first, "In/ShapeData/A/e.osd", "In/ShapeData/A",
-                     "Out/ShapeData/M/e.osd", State::missing}};
-    check.clashes = {{Outfit::first, "In/ShapeData/A/f.osd", Outfit::second, "In/ShapeData/C/f.osd",
-                      "Out/ShapeData/M/f.osd"}};
-    EXPECT_EQ(data_file_warnings(check),
-              (std::vector<std::string>{
-                  "warning: BodySlide will look for 2 data files of outfit 1 in "
-                  "Out/ShapeData/M/, and they are in In/ShapeData/A/; copy them there, or merge "
-                  "with --copy-data",
-                  "warning: BodySlide will look for 2 data files of outfit 2 in "
-                  "Out/ShapeData/M/, and they are in In/ShapeData/A/; files with other bytes "
-                  "stand there under 1 of their names, which --copy-data never replaces",
-                  "warning: outfit 1's In/ShapeData/A/f.osd and outfit 2's In/ShapeData/C/f.osd "
-                  "are different files that the merge needs as Out/ShapeData/M/f.osd; one "
-                  "project must rename its file before the merge"}));
+    check.copies = {
+        {Outfit::first, "In/ShapeData/A/a.osd", "In/ShapeData/A", "Out/a.osd", State::missing},
+        {Outfit::first, "In/ShapeData/B/b.osd", "In/ShapeData/B", "Out/b.osd", State::same_bytes},
+        {Outfit::second, "In/ShapeData/A/c.osd", "In/ShapeData/A", "Out/c.osd", State::other_bytes},
+        {Outfit::second, "In/ShapeData/A/d.osd", "In/ShapeData/A", "Out/d.osd", State::missing},
+        {Outfit::first, "In/ShapeData/A/e.osd", "In/ShapeData/A", "Out/e.osd", State::missing}};
+    const std::vector<FilesNotInPlace> groups = files_not_in_place(check);
+    ASSERT_EQ(groups.size(), 2U);
+    EXPECT_EQ(groups[0].outfit, Outfit::first);
+    EXPECT_EQ(groups[0].source_folder, "In/ShapeData/A");
+    EXPECT_EQ(groups[0].count, 2U);
+    EXPECT_EQ(groups[0].of_other_bytes, 0U);
+    EXPECT_EQ(groups[1].outfit, Outfit::second);
+    EXPECT_EQ(groups[1].count, 2U);
+    EXPECT_EQ(groups[1].of_other_bytes, 1U);
 }
 
 TEST(StaysInShapeDataTest, RefusesRootsAndParentFolders) {
