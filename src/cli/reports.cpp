@@ -1,7 +1,9 @@
 // The library's values in the words of messages.def.
 #include "reports.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <stdexcept>
 
 #include "cli/messages.h"
@@ -163,7 +165,7 @@ std::string fault_text(const FileFault& fault) {
 }  // namespace
 
 std::string reason_text(const Reason& reason) {
-    const std::string words = reason_words(reason);
+    std::string words = reason_words(reason);
     if (reason.line == 0) {
         return words;
     }
@@ -190,9 +192,7 @@ std::vector<std::string> listed_lines(const char* path, const tinyxml2::XMLEleme
     std::vector<std::string> lines;
     lines.push_back(message_text(Message::listed_file,
                                  {Argument::given(path), Argument::number(outfits.size())}));
-    for (const ListedOutfit& outfit : outfits) {
-        lines.push_back(counted_outfit_line(outfit));
-    }
+    std::transform(outfits.begin(), outfits.end(), std::back_inserter(lines), counted_outfit_line);
     return lines;
 }
 
@@ -249,12 +249,19 @@ std::string warning_text(const MergeWarning& warning) {
     throw std::logic_error("a warning of no kind");
 }
 
+std::vector<std::string> warning_lines(const std::vector<MergeWarning>& warnings) {
+    std::vector<std::string> lines;
+    std::transform(warnings.begin(), warnings.end(), std::back_inserter(lines), warning_text);
+    return lines;
+}
+
 std::vector<std::string> refusal_lines(const CopyRefusal& refusal) {
     std::vector<std::string> lines;
-    for (const ProjectFile file : refusal.outside_the_layout) {
-        lines.push_back(
-            message_text(Message::outside_the_layout, {Argument::given(file_name(file))}));
-    }
+    std::transform(refusal.outside_the_layout.begin(), refusal.outside_the_layout.end(),
+                   std::back_inserter(lines), [](ProjectFile file) {
+                       return message_text(Message::outside_the_layout,
+                                           {Argument::given(file_name(file))});
+                   });
     if (refusal.data_folder_leads_out) {
         lines.push_back(message_text(Message::data_folder_leads_out));
     }
@@ -285,10 +292,11 @@ std::vector<std::string> data_warning_lines(const DataFilesReport& report) {
                 {count, outfit, target, source, Argument::number(files.of_other_bytes)}));
         }
     }
-    for (const DataFileClash& clash : report.clashes) {
-        lines.push_back(
-            message_text(Message::data_file_clash_warning, {Argument::worded(clash_text(clash))}));
-    }
+    std::transform(report.clashes.begin(), report.clashes.end(), std::back_inserter(lines),
+                   [](const DataFileClash& clash) {
+                       return message_text(Message::data_file_clash_warning,
+                                           {Argument::worded(clash_text(clash))});
+                   });
     return lines;
 }
 

@@ -46,8 +46,9 @@ std::vector<std::string> missing_outfit_lines(const tinyxml2::XMLElement& root,
 std::string same_name_warning(const tinyxml2::XMLElement& root, const char* outfit_name,
                               const char* path, Outfit outfit);
 
-// The warning line of `warning`.
+// The warning line of `warning`, and of each of `warnings`.
 std::string warning_text(const MergeWarning& warning);
+std::vector<std::string> warning_lines(const std::vector<MergeWarning>& warnings);
 
 // The lines of a refusal of --copy-data: one for each file outside the
 // layout, in argument order, then one for the data folder.

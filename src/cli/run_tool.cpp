@@ -331,10 +331,7 @@ int run(int argc, const char* const* argv) {
         return 1;
     }
     copied.keep();
-    std::vector<std::string> warnings;
-    for (const MergeWarning& warning : merge_warnings(merged)) {
-        warnings.push_back(warning_text(warning));
-    }
+    std::vector<std::string> warnings = warning_lines(merge_warnings(merged));
     const std::vector<std::string> data_warnings = data_warning_lines(data_files);
     warnings.insert(warnings.end(), data_warnings.begin(), data_warnings.end());
     say(Message::success);

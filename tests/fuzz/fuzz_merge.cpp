@@ -237,10 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The run's own warnings, which it prints.
     const MergedOutfit merged = merge_outfits(*sources.set_1, *sources.set_2);
-    std::vector<std::string> warnings;
-    for (const MergeWarning& warning : merge_warnings(merged)) {
-        warnings.push_back(warning_text(warning));
-    }
+    const std::vector<std::string> warnings = warning_lines(merge_warnings(merged));
     if (!build_output_project(merged, settings, {}, failure)) {
         // Only an output that is there and not a project of version 1 is
         // refused, and it is left as it was.

@@ -84,11 +84,7 @@ std::string print_compact(const tinyxml2::XMLNode& node) {
 
 std::vector<std::string> merge_warnings(const tinyxml2::XMLElement& set_1,
                                         const tinyxml2::XMLElement& set_2) {
-    std::vector<std::string> lines;
-    for (const MergeWarning& warning : merge_warnings(merge_outfits(set_1, set_2))) {
-        lines.push_back(warning_text(warning));
-    }
-    return lines;
+    return warning_lines(merge_warnings(merge_outfits(set_1, set_2)));
 }
 
 }  // namespace test_support
