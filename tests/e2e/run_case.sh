@@ -17,10 +17,10 @@
 #   mode MODE PATH       PATH gets MODE before the run where it exists, and
 #                        must have it after (not for a Windows build)
 #   fixture NAME [as in/PATH | out/PATH | stdout | stderr]
-#                        tests/e2e/fixtures/NAME (of the repository for a
-#                        NAME that begins with /), a file or a folder of in/,
-#                        stands for that file of the run (in/ and its name
-#                        when the line says no more)
+#                        the file tests/e2e/fixtures/NAME (of the repository
+#                        for a NAME that begins with /; a folder too, as
+#                        in/PATH) stands for that file of the run; without
+#                        "as", for in/ and the last part of NAME
 #   needs root | non-root | posix | windows: WHY
 #                        else the run is skipped, with exit status 77
 #   variant NAME         begins the lines of the run NAME (a test of its own):
@@ -32,21 +32,22 @@
 #   out/        the files the run writes or replaces; every other file must
 #               come out as it went in, and no other file may appear
 #   stdout, stderr  what it prints (nothing, where there is no such file)
-# A file of the run's own or a fixture stands for each of these, never both.
+# Either a file of the run's own or a fixture stands for each file of out/,
+# for stdout and for stderr, never both.
 # /dev/null must still be a device after the run.
 #
 # QUORVEL_E2E_LAUNCHER, when set, is put in front of TOOL (for example
 # "wine"). QUORVEL_E2E_WINDOWS=1 expects what a Windows build gives: CR LF
 # line ends in standard output and error and in the files the run writes.
 #
-# QUORVEL_BLESS=1 writes what the run gave into the file that stands for it,
-# instead of comparing: standard output, standard error and every file it
-# wrote, into the fixture that names it, else into the run's own files (an
-# empty output is no file). Only a run that may be blessed by the rule of
-# tests/lib.sh (blessable), that ended with the status of its status line
-# and still writes each file a fixture stands for; `case` is never written.
-# A blessing run ends with status 3, never as a pass: review the diff, run
-# the cases again, then commit. Refused in CI and for a Windows build.
+# QUORVEL_BLESS=1 writes what the run gave instead of comparing: standard
+# output, standard error and every file it wrote, each into the fixture that
+# stands for it, else into the run's own file (an empty stdout or stderr is
+# no file). Only a run that may be blessed by the rule of tests/lib.sh
+# (blessable), that ended with the status of its status line and still
+# writes each file a fixture stands for; `case` is never written. A
+# blessing run ends with status 3, never as a pass: review the diff, run the
+# cases again, then commit. Refused in CI and for a Windows build.
 set -u
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/../lib.sh"
