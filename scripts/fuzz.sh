@@ -39,34 +39,24 @@ seed() {
         fi
     } >"$corpus/$1"
 }
-# in_case CASE VARIANT FILE: the variant's input FILE, else the case's, else
-# the shared fixture of that name where the case names it.
-in_case() {
-    if [ -n "$2" ] && [ -f "$2/in/$3" ]; then
-        echo "$2/in/$3"
-    elif [ -f "$1/in/$3" ]; then
-        echo "$1/in/$3"
-    elif [ -f "$1/fixtures" ] && grep -qxF "$3" "$1/fixtures"; then
-        echo "tests/e2e/fixtures/$3"
-    fi
-}
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 for case_dir in tests/e2e/cases/*/; do
-    for variant in "" "$case_dir"variants/*/; do
-        [ -z "$variant" ] || [ -d "$variant" ] || continue
-        args_file=$case_dir/args
-        [ -n "$variant" ] && [ -f "$variant/args" ] && args_file=$variant/args
-        [ -f "$args_file" ] || continue
-        mapfile -t args <"$args_file"
-        [ "${#args[@]}" -eq 10 ] || continue
-        osp_1=$(in_case "$case_dir" "$variant" "${args[0]}")
-        osp_2=$(in_case "$case_dir" "$variant" "${args[2]}")
-        output=$(in_case "$case_dir" "$variant" "${args[5]}")
+    case_dir=${case_dir%/}
+    mapfile -t variants < <(case_variants "$case_dir")
+    [ "${#variants[@]}" -gt 0 ] || variants=("")
+    for variant in "${variants[@]}"; do
+        read_run "$case_dir" "$variant" || exit 1
+        [ "${#run_args[@]}" -eq 10 ] || continue
+        osp_1=$(golden_file "in/${run_args[0]}")
+        osp_2=$(golden_file "in/${run_args[2]}")
+        output=$(golden_file "in/${run_args[5]}")
         if [ ! -f "$osp_1" ] || [ ! -f "$osp_2" ]; then
             continue
         fi
         [ -f "$output" ] || output=
-        seed "e2e-$(basename "$case_dir")${variant:+-$(basename "$variant")}" "${args[1]}" \
-            "${args[3]}" "$osp_1" "$osp_2" "$output"
+        seed "e2e-$(basename "$case_dir")${variant:+-$variant}" "${run_args[1]}" "${run_args[3]}" \
+            "$osp_1" "$osp_2" "$output"
     done
 done
 real=../shared/testdata/real-osp

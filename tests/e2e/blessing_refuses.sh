@@ -2,11 +2,12 @@
 # The rule for blessing, as the end-to-end runner and the fault runner apply
 # it: a stand-in for the tool gives the reference case's output with its last
 # line changed, and misbehaves one way at a time. Blessing must refuse each
-# run that crashes, writes to standard error, says what a crash says or
-# leaves a temporary file of the save, and leave the goldens as they were;
-# and it must write the change where the same run behaves (the control, so
-# that a runner that never blessed would fail too). Everything runs on a
-# copy of the runners and the goldens.
+# run that crashes, writes to standard error, says what a crash says, leaves
+# a temporary file of the save or (for the end-to-end runner) ends with
+# another status than the case's, and leave the goldens as they were; and it
+# must write the change where the same run behaves (the control, so that a
+# runner that never blessed would fail too). Everything runs on a copy of
+# the runners and the goldens.
 #
 #   blessing_refuses.sh
 set -u
@@ -46,6 +47,7 @@ case $FAKE_FAULT in
     stderr) echo "$last"; echo "==1==ERROR: AddressSanitizer: heap-use-after-free" >&2 ;;
     temporary) echo "$last"; echo '<Slider' >merged.osp.0123456789abcdef.tmp ;;
     unexpected-error) echo "Unexpected error"; exit 1 ;;
+    another-status) echo "$last"; exit 1 ;;
     out-of-memory) echo "Out of memory"; exit 1 ;;
     warning) echo "$last"; echo "warning: a warning line alone" >&2 ;;
     none) echo "$last" ;;
@@ -53,8 +55,15 @@ esac
 exit 0
 FAKE
 chmod +x "$fake"
-export FAKE_STDOUT=$reference_case/stdout FAKE_MERGE
+export FAKE_STDOUT FAKE_MERGE
+FAKE_STDOUT=$(read_run "$reference_case" && golden_file stdout)
 FAKE_MERGE=$(expected_merge)
+copied_case=$copy/tests/e2e/cases/$case_name
+
+# copied_golden GOLDEN: the file that stands for GOLDEN in the copy.
+copied_golden() {
+    read_run "$copied_case" && golden_file "$1"
+}
 
 failures=0
 # bless_with RUNNER FAULT LAST: blesses with the stand-in misbehaving as FAULT
@@ -65,7 +74,7 @@ bless_with() {
     local runner=$1
     shift
     case $runner in
-        e2e) set -- bash "$copy/tests/e2e/run_case.sh" "$fake" "$copy/tests/e2e/cases/$case_name" ;;
+        e2e) set -- bash "$copy/tests/e2e/run_case.sh" "$fake" "$copied_case" ;;
         fault) set -- bash "$copy/tests/fault/run_faults.sh" "$fake" "$scratch/no-injector.so" standard-streams ;;
     esac
     said=$(QUORVEL_BLESS=1 "$@" 2>&1)
@@ -74,7 +83,7 @@ bless_with() {
 }
 
 # The e2e runner: every fault, then the controls.
-for fault in crash stderr temporary unexpected-error out-of-memory; do
+for fault in crash stderr temporary unexpected-error out-of-memory another-status; do
     FAKE_FAULT=$fault FAKE_LAST="Success, said otherwise" bless_with e2e
     if ! diff -r "$scratch/pristine" "$copy/tests" >/dev/null; then
         echo "[e2e, $fault] blessed a run that went wrong:"
@@ -84,25 +93,26 @@ for fault in crash stderr temporary unexpected-error out-of-memory; do
 done
 FAKE_FAULT=none FAKE_LAST="Success, said otherwise" bless_with e2e
 fault=none
-[ "$(tail -n 1 "$copy/tests/e2e/cases/$case_name/stdout")" = "Success, said otherwise" ] ||
+[ "$(tail -n 1 "$(copied_golden stdout)")" = "Success, said otherwise" ] ||
     { echo "[e2e, control] the changed output was not blessed: $said"; failures=$((failures + 1)); }
 FAKE_FAULT=warning bless_with e2e
 fault=warning
-[ "$(cat "$copy/tests/e2e/cases/$case_name/stderr" 2>/dev/null)" = "warning: a warning line alone" ] ||
+[ "$(cat "$(copied_golden stderr)" 2>/dev/null)" = "warning: a warning line alone" ] ||
     { echo "[e2e, control] a warning line was not blessed: $said"; failures=$((failures + 1)); }
 
-# A written file that differs from the fixture that stood for it takes the
-# fixture's place in the case's out/.
+# A written file that a fixture stands for is blessed into that fixture, and
+# the case stays as it was.
 FAKE_FAULT=none FAKE_MERGE=$e2e_fixtures/earlier-merge.osp bless_with e2e
 fault="another merge"
-if ! cmp -s "$copy/tests/e2e/cases/$case_name/out/merged.osp" "$e2e_fixtures/earlier-merge.osp" ||
-    grep -q ' as out/merged.osp$' "$copy/tests/e2e/cases/$case_name/fixtures"; then
-    echo "[e2e, control] the other merge was not blessed into out/: $said"
+if [ "$(copied_golden out/merged.osp)" = "$copied_case/out/merged.osp" ] ||
+    ! cmp -s "$(copied_golden out/merged.osp)" "$e2e_fixtures/earlier-merge.osp" ||
+    ! diff -r "$scratch/pristine/e2e/cases/$case_name" "$copied_case" >/dev/null; then
+    echo "[e2e, control] the other merge was not blessed into the fixture alone: $said"
     failures=$((failures + 1))
 fi
 # What was blessed passes.
 if ! said=$(FAKE_FAULT=none FAKE_MERGE=$e2e_fixtures/earlier-merge.osp bash "$copy/tests/e2e/run_case.sh" \
-    "$fake" "$copy/tests/e2e/cases/$case_name" 2>&1); then
+    "$fake" "$copied_case" 2>&1); then
     echo "[e2e, control] the blessed case fails: $said"
     failures=$((failures + 1))
 fi

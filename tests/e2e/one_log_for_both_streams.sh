@@ -11,16 +11,18 @@ set -u
 . "$(dirname "$0")/../lib.sh"
 
 tool=$(absolute_path "$1")
-case_dir=$e2e_cases/warnings-of-each-kind
+read_run "$e2e_cases/warnings-of-each-kind" || exit 2
 make_scratch log
-cp -a "$case_dir/in/." "$scratch/"
-mapfile -t args <"$case_dir/args"
+mkdir "$scratch/work"
+lay_inputs "$scratch/work" || exit 2
+write_stdin "$scratch/stdin"
+cat "$(golden_file stdout)" "$(golden_file stderr)" >"$scratch/expected"
 
-(cd "$scratch" && exec_tool "$tool" "${args[@]}" <"$case_dir/stdin" >log 2>&1)
+(cd "$scratch/work" && exec_tool "$tool" "${run_args[@]}" <"$scratch/stdin" >"$scratch/log" 2>&1)
 status=$?
-[ "$status" = "$(cat "$case_dir/status")" ] || { echo "exit status $status"; exit 1; }
-if ! cmp -s <(cat "$case_dir/stdout" "$case_dir/stderr") <(without_cr <"$scratch/log"); then
+[ "$status" = "$run_status" ] || { echo "exit status $status"; exit 1; }
+if ! cmp -s "$scratch/expected" <(without_cr <"$scratch/log"); then
     echo "the log is not standard output, then standard error:"
-    diff <(cat "$case_dir/stdout" "$case_dir/stderr") <(without_cr <"$scratch/log") | head -n 20
+    diff "$scratch/expected" <(without_cr <"$scratch/log") | head -n 20
     exit 1
 fi

@@ -1,463 +1,222 @@
 #!/usr/bin/env bash
-# Runs one end-to-end case against the built tool and compares, byte for byte,
-# what it prints, its exit status and every file of its working folder.
+# Runs one end-to-end case, or one variant of it, against the built tool and
+# compares, byte for byte, what it prints, its exit status and every file of
+# its working folder.
 #
-#   run_case.sh TOOL CASE_FOLDER
+#   run_case.sh TOOL CASE_FOLDER [VARIANT]
 #
-# A case folder holds:
-#   args        the arguments, one per line (an empty line is an empty argument)
-#   stdin       standard input (optional; empty input when absent)
-#   stdout      the expected standard output
-#   stderr      the expected standard error (optional; empty when absent)
-#   status      the expected exit status
-#   fixtures    files (or folders) of tests/e2e/fixtures/ that the case
-#               shares with others, one per line (optional): "NAME" copies
-#               NAME into the working folder, "NAME as in/PATH" copies it
-#               there as PATH, and "NAME as out/PATH" expects it as the file
-#               PATH that the run writes, as a file of out/ would be
-#   in/         the working folder before the run, laid over the fixtures
-#               (optional)
-#   repo-files  files of the repository to copy into the working folder, one
-#               path per line, relative to the repository (optional)
-#   out/        the files the run writes or replaces (optional); every other
-#               file must come out as it went in, and no other file may appear.
-#               A file named .keep in it stands for nothing: it only keeps an
-#               out/ that expects no file in the repository
-#   variants/   (optional) folders that each make a run of their own: a
-#               variant's `args`, `stdin`, `stdout`, `stderr`, `status` and
-#               `out/` replace the case's, its `in/` is laid over the case's
-#               (a folder of its own may stand where the case has a file);
-#               a variant's `fixtures` come in after the case's in/, and
-#               where they name files as out/ they are the variant's out/
-#               with its own out/ folder
-#   umask       (optional) the file mode creation mask the tool runs under,
-#               in octal
-#   modes       (optional) lines "MODE PATH", MODE in octal: PATH is given
-#               MODE before the run where it exists, and must have MODE after
-#               it (not checked for a Windows build)
-#   stdin-unread  (optional) the tool must leave all of standard input unread
-#   not-on-windows  (optional) why the case cannot hold for a Windows build
-#   only-on-windows  (optional) why the case holds for a Windows build alone
-#   needs-root, needs-unprivileged-user  (optional) why the case holds only
-#               for that kind of user; for the other it is skipped, with exit
-#               status 77 (tests/unprivileged/run_as_nobody.sh runs the latter as
-#               nobody when the suite runs as root)
-# /dev/null must still be a device after every run.
+# CASE_FOLDER/case holds a line for each setting (a line that begins with #
+# is a comment):
+#   args: WORDS          the arguments, written as bash words: quoted with
+#                        '...', "..." or $'\t...', nothing expanded
+#   stdin: WORDS         standard input, each word a line (empty without it;
+#                        a file named stdin gives bytes that no line can)
+#   stdin unread: WORDS  the same, and the tool must leave all of it unread
+#   status: N            the expected exit status
+#   umask: MASK          the file mode creation mask of the run, in octal
+#   mode MODE PATH       PATH gets MODE before the run where it exists, and
+#                        must have it after (not for a Windows build)
+#   fixture NAME [as in/PATH | out/PATH | stdout | stderr]
+#                        the file tests/e2e/fixtures/NAME (of the repository
+#                        for a NAME that begins with /; a folder too, as
+#                        in/PATH) stands for that file of the run; without
+#                        "as", for in/ and the last part of NAME
+#   needs root | non-root | posix | windows: WHY
+#                        else the run is skipped, with exit status 77
+#   variant NAME         begins the lines of the run NAME (a test of its own):
+#                        the lines above it are every run's, and a variant's
+#                        args, stdin, status or umask take their place
+# A run's own files are in CASE_FOLDER, or in CASE_FOLDER/NAME for a variant:
+#   in/         the working folder before the run, over the fixtures of in/
+#               (laid in the order of their lines)
+#   out/        the files the run writes or replaces; every other file must
+#               come out as it went in, and no other file may appear
+#   stdout, stderr  what it prints (nothing, where there is no such file)
+# Either a file of the run's own or a fixture stands for each file of out/,
+# for stdout and for stderr, never both.
+# /dev/null must still be a device after the run.
 #
 # QUORVEL_E2E_LAUNCHER, when set, is put in front of TOOL (for example
 # "wine"). QUORVEL_E2E_WINDOWS=1 expects what a Windows build gives: CR LF
-# line ends in standard output and error and in the files the run writes;
-# cases that hold a `not-on-windows` file are skipped, with exit status 77,
-# and so are cases that hold an `only-on-windows` file without it.
+# line ends in standard output and error and in the files the run writes.
 #
-# QUORVEL_BLESS=1 writes what the run gave back into the case instead of
-# comparing: its standard output, standard error, status and the files it
-# wrote, into the variant's own files where it has them or where its result
-# differs from a sibling's, else into the case's. A written file that a
-# fixture stood for keeps the fixture where it is that file, else takes its
-# place in out/ (the fixture's line goes). No run is blessed unless every
-# run of the case may be, by the rule of tests/lib.sh (blessable): status 0
-# or 1, nothing but warning lines on standard error, no crash's last words
-# that the case did not expect already, no temporary file left. A blessing
-# run says how many files it wrote and ends with status 3, never as a pass:
-# review the diff, run the cases again, then commit. Refused in CI and for a
-# Windows build.
+# QUORVEL_BLESS=1 writes what the run gave instead of comparing: standard
+# output, standard error and every file it wrote, each into the fixture that
+# stands for it, else into the run's own file (an empty stdout or stderr is
+# no file). Only a run that may be blessed by the rule of tests/lib.sh
+# (blessable), that ended with the status of its status line and still
+# writes each file a fixture stands for; `case` is never written. A
+# blessing run ends with status 3, never as a pass: review the diff, run the
+# cases again, then commit. Refused in CI and for a Windows build.
 set -u
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 tool=$(absolute_path "$1")
 case_dir=$(cd "$2" && pwd)
-repo=$(cd "$tests_dir/.." && pwd)
 windows=${QUORVEL_E2E_WINDOWS:-0}
 refuse_bless_in_ci
-if [ "$windows" = 1 ] && [ -f "$case_dir/not-on-windows" ]; then
-    cat "$case_dir/not-on-windows"
-    exit 77
-fi
-if [ "$windows" != 1 ] && [ -f "$case_dir/only-on-windows" ]; then
-    cat "$case_dir/only-on-windows"
-    exit 77
-fi
-if [ "$(id -u)" = 0 ] && [ -f "$case_dir/needs-unprivileged-user" ]; then
-    cat "$case_dir/needs-unprivileged-user"
-    exit 77
-fi
-if [ "$(id -u)" != 0 ] && [ -f "$case_dir/needs-root" ]; then
-    cat "$case_dir/needs-root"
-    exit 77
-fi
+read_run "$case_dir" "${3:-}" || exit 2
+for need in "${run_needs[@]}"; do
+    case ${need%%: *} in
+        root) [ "$(id -u)" = 0 ] ;;
+        non-root) [ "$(id -u)" != 0 ] ;;
+        posix) [ "$windows" != 1 ] ;;
+        windows) [ "$windows" = 1 ] ;;
+        *) echo "needs ${need%%: *}: not a condition the runner knows" && exit 2 ;;
+    esac || { echo "${need#*: }" && exit 77; }
+done
+
+# broken WHY: the case cannot be run as it is written.
+broken() {
+    echo "$case_dir: $1"
+    exit 2
+}
 
 make_scratch e2e
+expected=$scratch/expected work=$scratch/work
+mkdir -p "$expected/out" "$work"
+for stream in stdout stderr; do
+    cp "$run_dir/$stream" "$expected/" 2>/dev/null || : >"$expected/$stream"
+done
+[ ! -d "$run_dir/out" ] || cp -a "$run_dir/out/." "$expected/out/"
+for index in "${!run_fixture_goldens[@]}"; do
+    golden=${run_fixture_goldens[index]}
+    case $golden in
+        in/?*) continue ;;
+        stdout | stderr) [ ! -e "$run_dir/$golden" ] ;;
+        out/?*) [ ! -e "$expected/$golden" ] ;;
+        *) broken "fixture ${run_fixture_names[index]} as $golden: only in/, out/, stdout or stderr" ;;
+    esac || broken "both a file and a fixture stand for $golden"
+    mkdir -p "$(dirname "$expected/$golden")"
+    cp -a "$(fixture_file "${run_fixture_names[index]}")" "$expected/$golden" ||
+        broken "no fixture ${run_fixture_names[index]}"
+done
+if [ "$windows" = 1 ]; then
+    while IFS= read -r -d '' file; do
+        sed 's/$/\r/' "$file" >"$file.crlf" && mv "$file.crlf" "$file"
+    done < <(find "$expected" -type f -print0)
+    run_modes=()
+fi
+[ -z "$run_stdin_given" ] || [ ! -e "$run_dir/stdin" ] || broken "both a file and a line give stdin"
+lay_inputs "$work" || broken "its inputs cannot be laid out"
+cp -a "$work" "$scratch/before"
+cp -a "$work" "$expected/tree"
+cp -a "$expected/out/." "$expected/tree/"
+# The modes last: the copies above must read every file, and a mode may take
+# that away (a file that may be written and not read).
+for entry in "${run_modes[@]}"; do
+    [ ! -e "$work/${entry#* }" ] || chmod "${entry%% *}" "$work/${entry#* }"
+done
 
-to_crlf() {
-    sed 's/$/\r/' "$1" >"$1.crlf" && mv "$1.crlf" "$1"
+# Standard input through a descriptor of the runner's own, which shares the
+# tool's read position: what the tool leaves unread is read after it.
+write_stdin "$scratch/stdin"
+exec 3<"$scratch/stdin"
+(cd "$work" && umask "${run_umask:-$(umask)}" && exec_tool "$tool" "${run_args[@]}") \
+    <&3 3<&- >"$scratch/stdout" 2>"$scratch/stderr"
+status=$?
+cat <&3 >"$scratch/unread"
+exec 3<&-
+
+failed=0
+# fail WHY: the run did not do what the case expects.
+fail() {
+    echo "$1"
+    failed=1
 }
-
-# fixtures_as OWNER KIND: the lines of OWNER's fixtures file that bring a
-# fixture in as KIND (in or out), as "SOURCE PATH" with a tab between them;
-# a line of a name alone brings that name in.
-fixtures_as() {
-    local line
-    [ -f "$1/fixtures" ] || return 0
-    while IFS= read -r line; do
-        [ -n "$line" ] || continue
-        case $line in
-            *" as $2/"*) printf '%s\t%s\n' "${line%% as "$2"/*}" "${line#* as "$2"/}" ;;
-            *" as "*) ;;
-            *) [ "$2" = in ] && printf '%s\t%s\n' "$line" "${line##*/}" ;;
-        esac
-    done <"$1/fixtures"
-}
-
-# lay_fixtures OWNER FOLDER: OWNER's fixtures that come in, into FOLDER.
-lay_fixtures() {
-    local source path
-    while IFS=$'\t' read -r source path; do
-        mkdir -p "$2/$(dirname "$path")"
-        rm -rf "${2:?}/$path"
-        cp -a "$repo/tests/e2e/fixtures/$source" "$2/$path"
-    done < <(fixtures_as "$1" in)
-}
-
-# has_own VARIANT KIND: whether VARIANT has its own KIND (for out, an out/
-# folder or fixtures as out/).
-has_own() {
-    [ -n "$1" ] || return 1
-    [ -e "$1/$2" ] && return 0
-    [ "$2" = out ] && [ -n "$(fixtures_as "$1" out)" ]
-}
-
-# own_or_case VARIANT NAME: the variant's file or folder NAME where it has
-# one, else the case's (which may not exist either).
-own_or_case() {
-    if [ -n "$1" ] && [ -e "$1/$2" ]; then
-        echo "$1/$2"
-    else
-        echo "$case_dir/$2"
+for entry in "${run_modes[@]}"; do
+    path=${entry#* }
+    mode=$(stat -c %a "$work/$path" 2>/dev/null)
+    if [ -z "$mode" ] || [ "$((8#$mode))" != "$((8#${entry%% *}))" ]; then
+        fail "$path has mode ${mode:-(none)}, expected ${entry%% *}"
     fi
-}
-
-# expected_out OWNER: a folder of the files that OWNER (the case or a
-# variant) expects the run to write, from its out/ and its fixtures as out/;
-# a folder that does not exist where OWNER expects nothing of its own. Each
-# call, made in a command substitution, takes a new name of its own.
-expected_out() {
-    local owner=$1 folder source path
-    folder=$(mktemp -u "$scratch/assembled.XXXXXXXX")
-    if [ -d "$owner/out" ]; then
-        mkdir -p "$folder"
-        cp -a "$owner/out/." "$folder/"
-        rm -f "$folder/.keep"
-    fi
-    while IFS=$'\t' read -r source path; do
-        mkdir -p "$folder/$(dirname "$path")"
-        cp -a "$repo/tests/e2e/fixtures/$source" "$folder/$path"
-    done < <(fixtures_as "$owner" out)
-    echo "$folder"
-}
+    # Readable again, for the comparisons below.
+    [ ! -e "$work/$path" ] || chmod u+rw "$work/$path"
+done
+[ -z "$run_stdin_unread" ] || cmp -s "$scratch/stdin" "$scratch/unread" ||
+    fail "standard input was read; left unread: '$(head -c 80 "$scratch/unread")'"
+[ -c /dev/null ] || fail "/dev/null is no longer a device"
 
 # written_files BEFORE AFTER DESTINATION: copies into DESTINATION every file
 # (or link) of AFTER that BEFORE does not hold as it is.
 written_files() {
-    local before=$1 after=$2 destination=$3 path
-    mkdir -p "$destination"
+    local path
+    mkdir -p "$3"
     while IFS= read -r -d '' path; do
         path=${path#./}
-        if [ -L "$after/$path" ]; then
-            [ -L "$before/$path" ] && [ "$(readlink "$before/$path")" = "$(readlink "$after/$path")" ] &&
-                continue
-        elif [ -f "$before/$path" ] && [ ! -L "$before/$path" ] && cmp -s "$before/$path" "$after/$path"; then
+        if [ -L "$2/$path" ]; then
+            [ -L "$1/$path" ] && [ "$(readlink "$1/$path")" = "$(readlink "$2/$path")" ] && continue
+        elif [ -f "$1/$path" ] && [ ! -L "$1/$path" ] && cmp -s "$1/$path" "$2/$path"; then
             continue
         fi
-        mkdir -p "$destination/$(dirname "$path")"
-        cp -a "$after/$path" "$destination/$path"
-    done < <(cd "$after" && find . \( -type f -o -type l \) -print0)
+        mkdir -p "$3/$(dirname "$path")"
+        cp -a "$2/$path" "$3/$path"
+    done < <(cd "$2" && find . \( -type f -o -type l \) -print0)
 }
 
-# same_tree A B: whether the two folders hold the same files, .keep aside.
-same_tree() {
-    diff -r --no-dereference -x .keep "$1" "$2" >/dev/null 2>&1
-}
-
-# bless KIND: writes what the runs gave for KIND (stdout, stderr, status or
-# out) back into the case. A variant with a file of its own gets its result
-# there. The others share the case's: it keeps its content where one of them
-# gave that, else takes the first one's result, and each variant whose result
-# differs from it gets a file of its own. An empty standard error and an out/
-# without files are written as no file where that means the same.
-bless() {
-    local kind=$1 label variant actual
-    local -a sharing=()
-    for label in "${labels[@]}"; do
-        variant=${variant_of[$label]}
-        if has_own "$variant" "$kind"; then
-            bless_into "$kind" "$scratch/$label/actual/$kind" "$variant"
-        else
-            sharing+=("$label")
-        fi
-    done
-    [ "${#sharing[@]}" -gt 0 ] || return 0
-    local keep=
-    for label in "${sharing[@]}"; do
-        same_result "$kind" "$scratch/$label/actual/$kind" "$case_dir" && keep=1
-    done
-    if [ -z "$keep" ]; then
-        bless_into "$kind" "$scratch/${sharing[0]}/actual/$kind" "$case_dir"
-    fi
-    for label in "${sharing[@]}"; do
-        actual=$scratch/$label/actual/$kind
-        same_result "$kind" "$actual" "$case_dir" && continue
-        bless_into "$kind" "$actual" "${variant_of[$label]}"
-    done
-}
-
-# same_result KIND ACTUAL OWNER: whether ACTUAL is what OWNER's KIND (which
-# may not exist) stands for.
-same_result() {
-    case $1 in
-        out)
-            local expected
-            expected=$(expected_out "$3")
-            [ -d "$expected" ] || expected=$scratch/no-files
-            same_tree "$2" "$expected" ;;
-        stderr) cmp -s "$2" "$([ -e "$3/stderr" ] && echo "$3/stderr" || echo /dev/null)" ;;
-        *) [ -e "$3/$1" ] && cmp -s "$2" "$3/$1" ;;
-    esac
-}
-
-# in_case OWNER NAME: the path of OWNER's NAME in the case folder.
-in_case() {
-    if [ "$1" = "$case_dir" ]; then
-        echo "$2"
-    else
-        echo "${1#"$case_dir"/}/$2"
-    fi
-}
-
-# drop_fixture_line OWNER LINE: LINE no longer in OWNER's fixtures file,
-# which goes where no line is left.
-drop_fixture_line() {
-    grep -vxF -- "$2" "$1/fixtures" >"$scratch/fixtures.new"
-    if [ -s "$scratch/fixtures.new" ]; then
-        cat "$scratch/fixtures.new" >"$1/fixtures"
-    else
-        rm -f "$1/fixtures"
-    fi
-    echo "blessed $(in_case "$1" fixtures) (no longer: $2)"
-    blessed=$((blessed + 1))
-}
-
-# bless_out ACTUAL OWNER: OWNER's out/ and fixtures as out/ made to stand
-# for the written files in ACTUAL.
-bless_out() {
-    local actual=$1 owner=$2 source path
-    rm -rf "$owner/out"
-    cp -a "$actual" "$owner/out"
-    while IFS=$'\t' read -r source path; do
-        if [ -f "$owner/out/$path" ] && [ ! -L "$owner/out/$path" ] &&
-            cmp -s "$owner/out/$path" "$repo/tests/e2e/fixtures/$source"; then
-            rm "$owner/out/$path"
-        else
-            drop_fixture_line "$owner" "$source as out/$path"
-        fi
-    done < <(fixtures_as "$owner" out)
-    find "$owner/out" -mindepth 1 -type d -empty -delete
-    if [ -z "$(ls -A "$owner/out")" ]; then
-        rmdir "$owner/out"
-        # A variant that expects no file where the case expects some.
-        [ -z "$(ls -A "$actual")" ] && [ -z "$(fixtures_as "$owner" out)" ] &&
-            mkdir "$owner/out" && touch "$owner/out/.keep"
-    fi
-}
-
-# bless_into KIND ACTUAL OWNER
+# bless_into TARGET ACTUAL: TARGET, a fixture or a file or folder of the
+# run's own, made to hold ACTUAL; an empty or missing ACTUAL leaves nothing of
+# the run's own.
 bless_into() {
-    local kind=$1 actual=$2 owner=$3
-    same_result "$kind" "$actual" "$owner" && return 0
-    local means_none=
-    case $kind in
-        out) [ -z "$(ls -A "$actual")" ] && means_none=1 ;;
-        stderr) [ -s "$actual" ] || means_none=1 ;;
-    esac
-    if [ -n "$means_none" ] && { [ "$owner" = "$case_dir" ] || same_result "$kind" "$actual" "$case_dir"; }; then
-        rm -rf "${owner:?}/$kind"
-        if [ "$kind" = out ]; then
-            local source path
-            while IFS=$'\t' read -r source path; do
-                drop_fixture_line "$owner" "$source as out/$path"
-            done < <(fixtures_as "$owner" out)
-        fi
-    elif [ "$kind" = out ]; then
-        bless_out "$actual" "$owner"
+    if [ "${1#"$run_dir"/}" != "$1" ] && { [ ! -e "$2" ] || { [ -f "$2" ] && [ ! -s "$2" ]; }; }; then
+        [ -e "$1" ] || return 0
+        rm -r "$1"
+    elif ! diff -r --no-dereference "$1" "$2" >/dev/null 2>&1; then
+        mkdir -p "$(dirname "$1")" && rm -rf "$1" && cp -a "$2" "$1" || exit 2
     else
-        cp "$actual" "$owner/$kind"
+        return 0
     fi
-    echo "blessed $(in_case "$owner" "$kind")"
+    echo "blessed ${1#"$run_repository"/}"
     blessed=$((blessed + 1))
 }
 
-failures=0
-
-# run_variant LABEL VARIANT_FOLDER (empty for the case itself)
-run_variant() {
-    local label=$1 variant=$2
-    local work=$scratch/$label/work before=$scratch/$label/before expected=$scratch/$label/expected
-    mkdir -p "$work" "$expected/tree"
-    lay_fixtures "$case_dir" "$work"
-    [ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$work/"
-    if [ -n "$variant" ]; then
-        lay_fixtures "$variant" "$work"
-        if [ -d "$variant/in" ]; then
-            local entry
-            for entry in "$variant/in"/* "$variant/in"/.[!.]*; do
-                [ -e "$entry" ] || [ -L "$entry" ] || continue
-                # A folder of the variant's in place of a file of the case's.
-                if [ -d "$entry" ] && [ ! -L "$entry" ] && [ ! -d "$work/${entry##*/}" ]; then
-                    rm -f "$work/${entry##*/}"
-                fi
-            done
-            cp -a "$variant/in/." "$work/"
+# bless_run: the run's results into the files that stand for them, where it
+# may be blessed; else says why, and returns 1.
+bless_run() {
+    blessable "$status" "$scratch/stdout" "$scratch/stderr" "$expected/stdout" "$work" "$scratch/before" ||
+        return 1
+    [ "$status" = "$run_status" ] ||
+        { echo "exit status $status, expected $run_status: a status is written in the case, not blessed"; return 1; }
+    local written=$scratch/written own=$scratch/own golden path fixture
+    written_files "$scratch/before" "$work" "$written"
+    for golden in "${run_fixture_goldens[@]}"; do
+        [[ $golden != out/* ]] || [ -e "$written/${golden#out/}" ] ||
+            { echo "the run no longer writes ${golden#out/}, for which a fixture stands"; return 1; }
+    done
+    bless_into "$(golden_file stdout)" "$scratch/stdout"
+    bless_into "$(golden_file stderr)" "$scratch/stderr"
+    mkdir -p "$own/out"
+    while IFS= read -r -d '' path; do
+        path=${path#./}
+        fixture=$(fixture_for "out/$path")
+        if [ -n "$fixture" ]; then
+            bless_into "$fixture" "$written/$path"
+        else
+            mkdir -p "$own/out/$(dirname "$path")" && cp -a "$written/$path" "$own/out/$path"
         fi
-    fi
-    if [ -f "$case_dir/repo-files" ]; then
-        while IFS= read -r file; do
-            [ -n "$file" ] && cp -a "$repo/$file" "$work/"
-        done <"$case_dir/repo-files"
-    fi
-    cp -a "$work/." "$expected/tree/"
-    cp -a "$work" "$before"
-    # The modes last: the copies above must read every file, and a mode may
-    # take that away (a file that may be written and not read).
-    local mode path
-    if [ -f "$case_dir/modes" ] && [ "$windows" != 1 ]; then
-        while read -r mode path; do
-            [ -e "$work/$path" ] && chmod "$mode" "$work/$path"
-        done <"$case_dir/modes"
-    fi
-    local out_dir out_owner=$case_dir
-    has_own "$variant" out && out_owner=$variant
-    out_dir=$(expected_out "$out_owner")
-    if [ -d "$out_dir" ]; then
-        local written
-        while IFS= read -r -d '' written; do
-            mkdir -p "$expected/tree/$(dirname "$written")"
-            cp -a "$out_dir/$written" "$expected/tree/$written"
-            [ "$windows" = 1 ] && to_crlf "$expected/tree/$written"
-        done < <(cd "$out_dir" && find . -type f -print0)
-    fi
-    local stdout_file status_file stderr_file
-    stdout_file=$(own_or_case "$variant" stdout)
-    status_file=$(own_or_case "$variant" status)
-    stderr_file=$(own_or_case "$variant" stderr)
-    [ -f "$stderr_file" ] || stderr_file=/dev/null
-    cp "$stdout_file" "$expected/stdout" 2>/dev/null || : >"$expected/stdout"
-    cp "$stderr_file" "$expected/stderr"
-    if [ "$windows" = 1 ]; then
-        to_crlf "$expected/stdout"
-        to_crlf "$expected/stderr"
-    fi
-
-    local stdin_file
-    stdin_file=$(own_or_case "$variant" stdin)
-    [ -f "$stdin_file" ] || stdin_file=/dev/null
-
-    local args=()
-    mapfile -t args <"$(own_or_case "$variant" args)"
-
-    local mask
-    mask=$(cat "$case_dir/umask" 2>/dev/null || umask)
-
-    # Standard input through a descriptor of the runner's own, which shares
-    # the tool's read position: what the tool leaves unread is read after it.
-    exec 3<"$stdin_file"
-    (cd "$work" && umask "$mask" && exec_tool "$tool" "${args[@]}") \
-        <&3 3<&- >"$scratch/$label/stdout" 2>"$scratch/$label/stderr"
-    local status=$?
-    cat <&3 >"$scratch/$label/unread"
-    exec 3<&-
-    echo "$status" >"$scratch/$label/status"
-
-    local ok=1
-    if [ -f "$case_dir/modes" ] && [ "$windows" != 1 ]; then
-        local actual
-        while read -r mode path; do
-            actual=$(stat -c %a "$work/$path" 2>/dev/null)
-            if [ -z "$actual" ] || [ "$((8#$actual))" != "$((8#$mode))" ]; then
-                echo "[$label] $path has mode ${actual:-(none)}, expected $mode"
-                ok=0
-            fi
-            # Readable again, for the comparisons below.
-            [ -e "$work/$path" ] && chmod u+rw "$work/$path"
-        done <"$case_dir/modes"
-    fi
-    if [ "$bless" = 1 ]; then
-        mkdir -p "$scratch/$label/actual"
-        cp "$scratch/$label/stdout" "$scratch/$label/stderr" "$scratch/$label/status" \
-            "$scratch/$label/actual/"
-        written_files "$before" "$work" "$scratch/$label/actual/out"
-        if ! blessable "$status" "$scratch/$label/stdout" "$scratch/$label/stderr" "$stdout_file" \
-            "$work" "$before" >"$scratch/$label/why"; then
-            sed "s/^/[$label] /" "$scratch/$label/why"
-            ok=0
-        fi
-    else
-        if ! cmp -s "$expected/stdout" "$scratch/$label/stdout"; then
-            echo "[$label] standard output differs:"
-            diff "$expected/stdout" "$scratch/$label/stdout" | head -n 40
-            ok=0
-        fi
-        if ! cmp -s "$expected/stderr" "$scratch/$label/stderr"; then
-            echo "[$label] standard error differs:"
-            diff "$expected/stderr" "$scratch/$label/stderr" | head -n 20
-            ok=0
-        fi
-        if [ "$status" != "$(cat "$status_file")" ]; then
-            echo "[$label] exit status $status, expected $(cat "$status_file")"
-            ok=0
-        fi
-        if ! diff -r --no-dereference "$expected/tree" "$work" >"$scratch/$label/tree.diff"; then
-            echo "[$label] working folder differs from what was expected:"
-            head -n 40 "$scratch/$label/tree.diff"
-            ok=0
-        fi
-    fi
-    if [ -f "$case_dir/stdin-unread" ] && ! cmp -s "$stdin_file" "$scratch/$label/unread"; then
-        echo "[$label] standard input was read; left unread: '$(head -c 80 "$scratch/$label/unread")'"
-        ok=0
-    fi
-    if [ ! -c /dev/null ]; then
-        echo "[$label] /dev/null is no longer a device"
-        ok=0
-    fi
-    [ "$ok" = 1 ] || failures=$((failures + 1))
+    done < <(cd "$written" && find . \( -type f -o -type l \) -print0)
+    rmdir "$own/out" 2>/dev/null
+    bless_into "$run_dir/out" "$own/out"
+    [ "$run_dir" = "$case_dir" ] || rmdir "$run_dir" 2>/dev/null
+    return 0
 }
 
-labels=()
-declare -A variant_of=()
-if [ -d "$case_dir/variants" ]; then
-    for variant in "$case_dir"/variants/*/; do
-        variant=${variant%/}
-        labels+=("$(basename "$variant")")
-        variant_of[$(basename "$variant")]=$variant
-    done
-else
-    labels=(case)
-    variant_of[case]=
-fi
-for label in "${labels[@]}"; do
-    run_variant "$label" "${variant_of[$label]}"
-done
 if [ "$bless" = 1 ]; then
-    if [ "$failures" = 0 ]; then
-        mkdir -p "$scratch/no-files"
-        for kind in stdout stderr status out; do
-            bless "$kind"
-        done
-    else
-        echo "not blessed: a run of the case may not be blessed"
-    fi
+    [ "$failed" = 0 ] && bless_run || echo "not blessed"
     end_blessing
 fi
-
-[ "$failures" = 0 ]
+if ! cmp -s "$expected/stdout" "$scratch/stdout"; then
+    fail "standard output differs:"
+    diff "$expected/stdout" "$scratch/stdout" | head -n 40
+fi
+if ! cmp -s "$expected/stderr" "$scratch/stderr"; then
+    fail "standard error differs:"
+    diff "$expected/stderr" "$scratch/stderr" | head -n 20
+fi
+[ "$status" = "$run_status" ] || fail "exit status $status, expected $run_status"
+if ! diff -r --no-dereference "$expected/tree" "$work" >"$scratch/tree.diff"; then
+    fail "the working folder differs from what was expected:"
+    head -n 40 "$scratch/tree.diff"
+fi
+[ "$failed" = 0 ]

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs, as the unprivileged user nobody, the tests that a root run skips
 # because root may write and read any file: the unit tests named
-# *MayNotWrite* and the end-to-end cases marked needs-unprivileged-user; and
+# *MayNotWrite* and the end-to-end runs marked `needs non-root`; and
 # one that only root can set up: nobody replacing root's file in a group that
 # nobody is in. CI runs as root, so this is how those tests run on every
 # submission. Run as any other user it has nothing to add, and exits with
@@ -59,20 +59,27 @@ else
 fi
 
 ran=0
-for marker in "$cases"/*/needs-unprivileged-user; do
-    [ -f "$marker" ] || continue
-    name=$(basename "$(dirname "$marker")")
-    cp -a "$cases/$name" "$e2e/cases/"
-    chmod -R a+rX "$e2e/cases/$name"
-    if output=$(run bash "$e2e/run_case.sh" "$scratch/quorvel" "$e2e/cases/$name" 2>&1); then
-        echo "passed as nobody: e2e.$name"
-    else
-        printf 'FAILED as nobody: e2e.%s\n%s\n' "$name" "$output"
-        failures=$((failures + 1))
-    fi
-    ran=$((ran + 1))
+for case_dir in "$cases"/*/; do
+    case_dir=${case_dir%/}
+    name=$(basename "$case_dir")
+    mapfile -t variants < <(case_variants "$case_dir")
+    [ "${#variants[@]}" -gt 0 ] || variants=("")
+    for variant in "${variants[@]}"; do
+        read_run "$case_dir" "$variant" || exit 2
+        [[ " ${run_needs[*]%%: *} " == *" non-root "* ]] || continue
+        cp -a "$case_dir" "$e2e/cases/"
+        chmod -R a+rX "$e2e/cases/$name"
+        test_name=e2e.$name${variant:+.$variant}
+        if output=$(run bash "$e2e/run_case.sh" "$scratch/quorvel" "$e2e/cases/$name" "$variant" 2>&1); then
+            echo "passed as nobody: $test_name"
+        else
+            printf 'FAILED as nobody: %s\n%s\n' "$test_name" "$output"
+            failures=$((failures + 1))
+        fi
+        ran=$((ran + 1))
+    done
 done
-[ "$ran" -gt 0 ] || { echo "no case is marked needs-unprivileged-user"; failures=$((failures + 1)); }
+[ "$ran" -gt 0 ] || { echo "no case is marked needs non-root"; failures=$((failures + 1)); }
 
 # A file of another user's that nobody may write, in a group that nobody is
 # in: the owner cannot be given, the group still can, and is.

@@ -48,7 +48,8 @@ case $check in
         [ "${#missing[@]}" -eq 0 ] || { echo "links to files the zip lacks: ${missing[*]}"; exit 1; }
         ;;
     merge-example)
-        golden="$e2e_cases/examples-merge/out/Example Merged.osp"
+        read_run "$e2e_cases/examples-merge" || exit 2
+        golden=$(golden_file "out/Example Merged.osp")
         echo yes | run_tool cmd /c "$(winepath -w "$package/merge-example.bat")" >"$scratch/said" 2>&1
         status=$?
         if [ "$status" != 0 ] || ! cmp -s <(sed 's/$/\r/' "$golden") "$package/ExampleMerged.osp"; then
@@ -65,7 +66,8 @@ case $check in
             >"$package/trailing-backslash.bat"
         said=$(run_tool cmd /c "$(winepath -w "$package/trailing-backslash.bat")" </dev/null 2>/dev/null |
             without_cr | tail -n 1)
-        hint=$(tail -n 1 "$e2e_cases/usage-on-a-wrong-argument-count/variants/a-backslash-before-a-closing-quote/stdout")
+        read_run "$e2e_cases/usage-on-a-wrong-argument-count" a-backslash-before-a-closing-quote || exit 2
+        hint=$(tail -n 1 "$(golden_file stdout)")
         [ "$said" = "$hint" ] || { echo "the run ended with '$said', expected '$hint'"; exit 1; }
         ;;
     readme)
