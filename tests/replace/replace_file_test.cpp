@@ -919,22 +919,21 @@ TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFileAndEndsTh
 // not, each has its default action back.
 TEST_F(ReplacementFileTest, AfterASaveEverySignalHasItsDefaultActionBack) {
     write_file(target, "old");
+    const std::vector<NamedSignal> ending = ending_signals();
     const pid_t child = start_child([&] {
-        const int ending[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
-                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
         auto with_default_action = [&] {
             std::size_t count = 0;
-            for (int signal_number : ending) {
+            for (const NamedSignal& signal : ending) {
                 struct sigaction current {};
-                if (sigaction(signal_number, nullptr, &current) == 0 &&
+                if (sigaction(signal.number, nullptr, &current) == 0 &&
                     (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
                     ++count;
                 }
             }
             return count;
         };
-        for (int signal_number : ending) {
-            (void)std::signal(signal_number, SIG_DFL);
+        for (const NamedSignal& signal : ending) {
+            (void)std::signal(signal.number, SIG_DFL);
         }
         for (bool commit : {true, false}) {
             {
@@ -951,7 +950,7 @@ TEST_F(ReplacementFileTest, AfterASaveEverySignalHasItsDefaultActionBack) {
                     return 5;
                 }
             }
-            if (with_default_action() != std::size(ending)) {
+            if (with_default_action() != ending.size()) {
                 return commit ? 6 : 7;
             }
         }
