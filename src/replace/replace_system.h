@@ -148,9 +148,12 @@ std::FILE* stream_of(OwnedHandle& file, std::string& error);
 // @return false, with errno set, where that failed.
 bool sync_to_disk(std::FILE* stream);
 
-// Puts the temporary file `name` in the place of the target's name: over the
-// old file, or, for a new file, never over one that another program made
-// meanwhile. On failure the old file is where it was.
+// With a Hold: puts the temporary file `name` in the place of the target's
+// name: over the old file, or, for a new file, never over one that another
+// program made meanwhile. On failure the old file is where it was (on
+// Windows, where another program took the name half way, under the backup
+// name, which nothing then removes). A backup that outlives the swap
+// (Windows) stays in the table of pending files.
 bool replace(Target& target, ReplacementFile::Kind kind, const NativeString& name,
              std::string& error);
 

@@ -601,6 +601,13 @@ bool replace(Target& target, Kind kind, const std::wstring& name, std::string& e
         }
         const std::wstring backup = in_folder(
             target, temporary_name(target.name, longest_name_units, seeded_name_generator()()));
+        // In the table from before the swap, so that an end from outside
+        // removes it wherever it is only the old content beside the new.
+        const pending_files::Location backup_location{backup.c_str()};
+        if (!pending_files::add(backup_location)) {
+            error = error_text(ENAMETOOLONG);
+            return false;
+        }
         // Held open, the file could not be moved to the backup name.
         target.file.reset();
         replaced = retried(
@@ -608,10 +615,19 @@ bool replace(Target& target, Kind kind, const std::wstring& name, std::string& e
             replace_error);
         if (replaced) {
             DWORD ignored = 0;
-            (void)retried([&] { return DeleteFileW(backup.c_str()) != 0; }, ignored);
-        } else if (replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-            // The old file is under the backup name: it goes back.
-            MoveFileExW(backup.c_str(), target.whole.c_str(), MOVEFILE_WRITE_THROUGH);
+            // Where another program holds it past the retries, it stays in
+            // the table, for an end from outside to remove.
+            if (retried([&] { return DeleteFileW(backup.c_str()) != 0; }, ignored)) {
+                pending_files::remove(backup_location);
+            }
+        } else {
+            if (replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+                // The old file is under the backup name: it goes back.
+                MoveFileExW(backup.c_str(), target.whole.c_str(), MOVEFILE_WRITE_THROUGH);
+            }
+            // Where it could not go back, the backup is the old file itself,
+            // which nothing may remove.
+            pending_files::remove(backup_location);
         }
     }
     if (!replaced) {

@@ -277,7 +277,33 @@ TEST_F(ReplacementFileTest, ANameOfTheLongestLengthIsWritten) {
         << "a character is not cut in two";
 }
 
+// The temporary file is found beside the target while it is written.
+std::string temporary_beside(const fs::path& folder, const std::string& target_name) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name != target_name && name.rfind(target_name + ".", 0) == 0) {
+            return entry.path().string();
+        }
+    }
+    ADD_FAILURE() << "no temporary file beside " << target_name;
+    return {};
+}
+
 #ifdef _WIN32
+
+// Puts `stand_in` in the place of the system's call `seam` while it lives.
+template <typename Call>
+class StandIn {
+public:
+    StandIn(Call& seam, Call stand_in) : seam_(seam), real_(seam) { seam = stand_in; }
+    ~StandIn() { seam_ = real_; }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+private:
+    Call& seam_;
+    Call real_;
+};
 
 // ReplaceFileW keeps the old file's attributes but for hidden and system,
 // which the save gives the new file itself.
@@ -480,6 +506,107 @@ TEST_F(ReplacementFileTest, CtrlCAfterASaveReachesTheProgramsOwnHandler) {
     EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
+// The old file under the backup name that ReplaceFileW moves it to, held by
+// the stand-in below as another program (a virus scanner) could hold it.
+HANDLE held_backup = INVALID_HANDLE_VALUE;
+
+// Swaps the files, then holds the backup without sharing its deletion: the
+// save's removal of it fails for as long as it is held.
+bool replace_and_hold_the_backup(const wchar_t* replaced, const wchar_t* replacement,
+                                 const wchar_t* backup) {
+    if (ReplaceFileW(replaced, replacement, backup, 0, nullptr, nullptr) == 0) {
+        return false;
+    }
+    held_backup =
+        CreateFileW(backup, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    return true;
+}
+
+// Moves the old file to the backup name, and another program takes its name
+// before the new one could: the old file cannot go back.
+bool replace_half_way_and_lose_the_name(const wchar_t* replaced, const wchar_t* /*replacement*/,
+                                        const wchar_t* backup) {
+    if (MoveFileExW(replaced, backup, 0) != 0) {
+        write_file(fs::path(replaced), "another program's");
+    }
+    SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+    return false;
+}
+
+// Run by the test below in a process of its own, with a console of its own:
+// a save whose swap goes as QUORVEL_CHILD_SWAP says, then Ctrl-C, with the
+// backup let go of.
+TEST_F(ReplacementFileTest, DISABLED_ChildCtrlCAfterTheSwap) {
+    const char* output = std::getenv("QUORVEL_CHILD_OUTPUT");
+    const char* swap = std::getenv("QUORVEL_CHILD_SWAP");
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(swap, nullptr);
+    const bool held = std::string(swap) == "held";
+    {
+        const StandIn<replace_system::ReplaceCall> stand_in(
+            replace_system::replace_call,
+            held ? replace_and_hold_the_backup : replace_half_way_and_lose_the_name);
+        ReplacementFile file(output);
+        std::FILE* stream = file.create();
+        ASSERT_NE(stream, nullptr) << file.error();
+        std::fputs("new", stream);
+        EXPECT_EQ(file.commit(), held) << file.error();
+    }
+    if (held) {
+        ASSERT_NE(held_backup, INVALID_HANDLE_VALUE) << GetLastError();
+        CloseHandle(held_backup);
+    }
+    if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) == 0) {
+        std::exit(no_console);
+    }
+    Sleep(20000);
+    std::exit(3);  // the event did not end the process
+}
+
+struct Swap {
+    const char* label;
+    const char* swap;          // QUORVEL_CHILD_SWAP
+    const char* at_the_name;   // what the output holds after
+    const char* under_backup;  // what stays under the backup name, or null
+};
+
+// The backup name is in the table of pending files for as long as it is the
+// old content beside the new: where another program held it past the save's
+// removal, Ctrl-C after the save removes it. Where it is the old file itself,
+// which could not go back to its name, nothing removes it.
+TEST_F(ReplacementFileTest, CtrlCRemovesABackupLeftBesideTheNewFileAndNeverTheOldFile) {
+    const Swap swaps[] = {
+        {"the backup held past the save's removal", "held", "new", nullptr},
+        {"the old file that could not go back", "lost", "another program's", "old"},
+    };
+    for (const Swap& swap : swaps) {
+        SCOPED_TRACE(swap.label);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        write_file(target, "old");
+        ASSERT_NE(SetEnvironmentVariableA("QUORVEL_CHILD_SWAP", swap.swap), 0);
+        const ConsoleChildEnd end =
+            run_with_a_console_of_its_own(L"DISABLED_ChildCtrlCAfterTheSwap", target);
+        SetEnvironmentVariableA("QUORVEL_CHILD_SWAP", nullptr);
+        if (end.status == no_console) {
+            GTEST_SKIP() << "no console to send Ctrl-C in";
+        }
+        EXPECT_TRUE(end.in_time);
+        EXPECT_NE(end.status, 3U) << "the event did not end the process";
+        if (swap.under_backup == nullptr) {
+            EXPECT_EQ(end.status, 0xC000013AU) << "the save's handler did not end the process";
+        }
+        EXPECT_EQ(read_file(target), swap.at_the_name);
+        std::set<std::string> expected{"merged.osp"};
+        if (swap.under_backup != nullptr) {
+            const std::string backup = temporary_beside(folder, "merged.osp");
+            EXPECT_EQ(read_file(backup), swap.under_backup);
+            expected.insert(fs::path(backup).filename().string());
+        }
+        EXPECT_EQ(listing(), expected);
+    }
+}
+
 // The read-only attribute, set directly: the file is left alone.
 TEST_F(ReplacementFileTest, AFileMarkedReadOnlyIsLeftAlone) {
     write_file(target, "protected");
@@ -644,18 +771,6 @@ TEST_F(ReplacementFileTest, AReplacedFileKeepsItsMode) {
         EXPECT_EQ(read_file(target), "new");
         EXPECT_EQ(mode_of(target), kept);
     }
-}
-
-// The temporary file is found beside the target while it is written.
-std::string temporary_beside(const fs::path& folder, const std::string& target_name) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        std::string name = entry.path().filename().string();
-        if (name != target_name && name.rfind(target_name + ".", 0) == 0) {
-            return entry.path().string();
-        }
-    }
-    ADD_FAILURE() << "no temporary file beside " << target_name;
-    return {};
 }
 
 // A private project stays private while its new content is written, and a
