@@ -172,6 +172,21 @@ using ReplaceCall = bool (*)(const wchar_t* replaced, const wchar_t* replacement
                              const wchar_t* backup);
 extern ReplaceCall replace_call;
 
+// The call that creates the temporary file: CreateFileW with these
+// arguments and no template, which returns the handle or
+// INVALID_HANDLE_VALUE and sets the last error. A test puts in its place
+// one that makes a file at the name first, as another program could.
+using CreateCall = void* (*)(const wchar_t* path, unsigned long access, unsigned long sharing,
+                             void* security, unsigned long disposition, unsigned long attributes);
+extern CreateCall create_call;
+
+// The call that moves a new file's temporary file to its name: MoveFileExW
+// with these flags, which sets the last error where it fails. A test puts in
+// its place one that makes a file at the name first, as another program
+// could.
+using MoveCall = bool (*)(const wchar_t* from, const wchar_t* to, unsigned long flags);
+extern MoveCall move_call;
+
 // The call that reads the old file's access control list: GetSecurityInfo
 // of the file open as `file` (a HANDLE) for its DACL, which returns
 // ERROR_SUCCESS or the error and sets `descriptor` to a security descriptor

@@ -23,6 +23,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include "replace/replace_system.h"
 #else
@@ -708,6 +711,132 @@ TEST_F(ReplacementFileTest, AnOldFileWhoseAccessListCannotBeReadIsNotReplaced) {
         }
         EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
     }
+}
+
+// Stand-ins for the save's calls that first make a file where the save is
+// about to, as another program could: at the first temporary name, or at the
+// name that a new file is moved to.
+std::wstring made_by_another_program;
+
+void* create_after_another_program(const wchar_t* path, unsigned long access, unsigned long sharing,
+                                   void* security, unsigned long disposition,
+                                   unsigned long attributes) {
+    if (made_by_another_program.empty()) {
+        made_by_another_program = path;
+        write_file(fs::path(path), "another program's");
+    }
+    return CreateFileW(path, access, sharing, static_cast<SECURITY_ATTRIBUTES*>(security),
+                       disposition, attributes, nullptr);
+}
+
+bool move_after_another_program(const wchar_t* from, const wchar_t* to, unsigned long flags) {
+    made_by_another_program = to;
+    write_file(fs::path(to), "another program's");
+    return MoveFileExW(from, to, flags) != 0;
+}
+
+// A file that stands at the temporary name is another program's: the save
+// takes another name, and that file keeps its name and its bytes.
+TEST_F(ReplacementFileTest, AFileAtTheTemporaryNameIsLeftAsItWas) {
+    for (bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over an old file" : "a new file");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (existing) {
+            write_file(target, "old");
+        }
+        made_by_another_program.clear();
+        bool saved = false;
+        {
+            const StandIn<replace_system::CreateCall> stand_in(replace_system::create_call,
+                                                               create_after_another_program);
+            saved = replace(target, "new");
+        }
+        ASSERT_FALSE(made_by_another_program.empty()) << "no temporary file was made";
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(read_file(target), "new");
+        const fs::path standing(made_by_another_program);
+        EXPECT_EQ(read_file(standing), "another program's");
+        EXPECT_EQ(listing(), (std::set<std::string>{"merged.osp", standing.filename().string()}));
+    }
+}
+
+// A new file that another program made just before the move is that
+// program's: the move fails, and it is left as it was.
+TEST_F(ReplacementFileTest, ANewFileMadeJustBeforeTheMoveIsNotReplaced) {
+    made_by_another_program.clear();
+    {
+        const StandIn<replace_system::MoveCall> stand_in(replace_system::move_call,
+                                                         move_after_another_program);
+        ReplacementFile file(target.c_str());
+        ASSERT_EQ(file.kind(), Kind::new_file);
+        std::FILE* stream = file.create();
+        ASSERT_NE(stream, nullptr);
+        std::fputs("new", stream);
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.error(), error_text(EEXIST));
+    }
+    EXPECT_EQ(read_file(target), "another program's");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
+// The DACL of `path` in the security descriptor string format.
+std::string access_list_of(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::wstring wide = fs::path(path).wstring();
+    if (GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return "unreadable";
+    }
+    char* text = nullptr;
+    std::string list = "unconvertible";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorA(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr) != 0) {
+        list = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return list;
+}
+
+// An old file that this user alone may open, in a folder that lets everyone
+// read what is made in it: the temporary file has the old file's list from
+// its creation, while its content is written, never the folder's.
+TEST_F(ReplacementFileTest, TheTemporaryFileHasTheOldFilesAccessListFromItsCreation) {
+    HANDLE token = nullptr;
+    ASSERT_NE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token), 0);
+    alignas(TOKEN_USER) char user[256];
+    DWORD size = 0;
+    const BOOL told = GetTokenInformation(token, TokenUser, user, sizeof user, &size);
+    CloseHandle(token);
+    ASSERT_NE(told, 0);
+    char* user_sid = nullptr;
+    ASSERT_NE(ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &user_sid), 0);
+    const std::string private_list = std::string("D:P(A;;FA;;;") + user_sid + ")";
+    LocalFree(user_sid);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_NE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+                  private_list.c_str(), SDDL_REVISION_1, &descriptor, nullptr),
+              0);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    HANDLE old = CreateFileW(fs::path(target).wstring().c_str(), GENERIC_WRITE, 0, &attributes,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LocalFree(descriptor);
+    ASSERT_NE(old, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(old);
+    const std::string old_list = access_list_of(target);
+    write_file(path_of("made by any program.osp"), "");
+    ASSERT_NE(access_list_of(path_of("made by any program.osp")), old_list)
+        << "the folder's list is the old file's: nothing would tell them apart";
+    fs::remove(path_of("made by any program.osp"));
+
+    ReplacementFile file(target.c_str());
+    std::FILE* stream = file.create();
+    ASSERT_NE(stream, nullptr) << file.error();
+    EXPECT_EQ(access_list_of(temporary_beside(folder, "merged.osp")), old_list);
+    std::fputs("new", stream);
+    EXPECT_TRUE(file.commit()) << file.error();
+    EXPECT_EQ(access_list_of(target), old_list);
 }
 
 // Paths a little shorter than 260 characters, whose temporary file's path is
