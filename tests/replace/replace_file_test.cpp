@@ -16,6 +16,7 @@
 
 #include "replace/temporary_name.h"
 #include "replace_test_support.h"
+#include "support/deadline.h"
 #include "support/test_support.h"
 
 #ifdef _WIN32
@@ -1043,7 +1044,10 @@ TEST_F(ReplacementFileTest, ALoopOfLinksIsRefused) {
     EXPECT_EQ(listing(), before);
 }
 
+// An open of the pipe that waited for a writer would wait for ever: the
+// deadline turns it into a failure.
 TEST_F(ReplacementFileTest, APipeIsWrittenDirectlyAndNeverRead) {
+    const test_support::Deadline deadline(std::chrono::seconds(10), "the save into a pipe");
     ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
     // A reader first, so that opening the pipe for writing does not wait.
     int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
@@ -1277,8 +1281,10 @@ TEST_F(ReplacementFileTest, APipeWaitsForItsReaderAndReachesIt) {
 }
 
 // What was opened as a pipe and is a file by the time of the writing is not
-// written.
+// written. The pipe has no writer: an open that waited for one would wait
+// for ever, which the deadline turns into a failure.
 TEST_F(ReplacementFileTest, APipeReplacedBeforeTheWritingIsNotWritten) {
+    const test_support::Deadline deadline(std::chrono::seconds(10), "the open of a pipe");
     ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
     ReplacementFile file(target.c_str());
     ASSERT_EQ(file.kind(), Kind::device);
