@@ -15,11 +15,10 @@
 namespace pending_files {
 namespace {
 
-// Every signal whose default ends the process, but for the faults of the
-// code itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE), after which nothing may be
-// trusted: a user's Ctrl-C or Ctrl-\, a closed terminal, kill, a timer, a
-// file size limit reached half way through the writing, abort(), a trap, a
-// system call that a filter refused.
+// The signals of the save's contract (replace_file.h) that have names: a
+// user's Ctrl-C or Ctrl-\, a closed terminal, kill, a timer, a file size
+// limit reached half way through the writing, abort(), a trap, a system
+// call that a filter refused. The real-time ones follow at run time.
 constexpr int named_ending_signals[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
     SIGPROF,   SIGXCPU, SIGXFSZ, SIGPIPE, SIGABRT, SIGTRAP, SIGSYS,
