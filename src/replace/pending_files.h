@@ -1,6 +1,7 @@
-// The temporary files that saves under way are writing, removed when the
-// process is ended from outside: by a signal on POSIX systems, by Ctrl-C,
-// Ctrl-Break or a closed console on Windows. Each system's source keeps the
+// The table of the files that saves under way may leave behind (their
+// temporary files, and on Windows the backup of a swap), removed when the
+// process is ended from outside by the signals or console events that the
+// save's contract names (replace_file.h). Each system's source keeps the
 // table and the handling.
 #ifndef QUORVEL_REPLACE_PENDING_FILES_H
 #define QUORVEL_REPLACE_PENDING_FILES_H
@@ -51,9 +52,8 @@ private:
 };
 
 // With a Hold: enters the file that `location` names, the first entry
-// installing the handling on POSIX systems (only for a signal whose action
-// is still the default: never for one ignored, or one that the program
-// handles itself).
+// installing the handling on POSIX systems (for the signals whose action is
+// still the default).
 // @return false, with nothing entered, where the table is full or the name
 // too long for it: such a file must not be made.
 bool add(const Location& location);

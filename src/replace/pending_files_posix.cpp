@@ -15,13 +15,37 @@
 namespace pending_files {
 namespace {
 
-// Every signal that a program can catch and whose default ends it. A user's
-// Ctrl-C or Ctrl-\, a closed terminal, kill, a timer that a script set, and
-// a file size limit (ulimit -f) reached half way through the writing all end
-// the process with the temporary file removed.
-constexpr int ending_signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
-constexpr std::size_t signal_count = sizeof ending_signals / sizeof ending_signals[0];
+// The signals of the save's contract (replace_file.h) that have names: a
+// user's Ctrl-C or Ctrl-\, a closed terminal, kill, a timer, a file size
+// limit reached half way through the writing, abort(), a trap, a system
+// call that a filter refused. The real-time ones follow at run time.
+constexpr int named_ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+    SIGPROF,   SIGXCPU, SIGXFSZ, SIGPIPE, SIGABRT, SIGTRAP, SIGSYS,
+#ifdef __linux__
+    SIGPOLL,   SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// Calls `visit` with each ending signal: the named ones, then every
+// real-time one, which the C library numbers only at run time.
+template <typename Visit>
+void for_each_ending_signal(Visit visit) {
+    for (int signal_number : named_ending_signals) {
+        visit(signal_number);
+    }
+#ifdef SIGRTMIN
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        visit(signal_number);
+    }
+#endif
+}
 
 struct Entry {
     volatile sig_atomic_t in_use;
@@ -30,17 +54,18 @@ struct Entry {
 };
 
 Entry entries[8];
-bool handled[signal_count];  // taken over: its action was the default
+sigset_t taken_over;  // the signals whose default action was replaced
 int entered = 0;
 
 // The ending signals as a set: blocked during a Hold and while the handler
-// runs.
-sigset_t ending_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal_number : ending_signals) {
-        sigaddset(&set, signal_number);
-    }
+// runs. Made once, never in a signal handler.
+const sigset_t& ending_set() {
+    static const sigset_t set = [] {
+        sigset_t made;
+        sigemptyset(&made);
+        for_each_ending_signal([&](int signal_number) { sigaddset(&made, signal_number); });
+        return made;
+    }();
     return set;
 }
 
@@ -69,37 +94,37 @@ void remove_all_and_end(int signal_number) {
 }
 
 void install() {
-    for (std::size_t at = 0; at < signal_count; ++at) {
+    sigemptyset(&taken_over);
+    for_each_ending_signal([](int signal_number) {
         struct sigaction current {};
-        (void)sigaction(ending_signals[at], nullptr, &current);
         // Only a signal that would end the process is taken over. One that
         // is ignored (nohup) stays ignored, and one that the program handles
         // itself (a fuzzer's timer, say) stays its own: its handler may
         // return, and the save must then go on with its temporary file.
-        handled[at] = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
-        if (handled[at]) {
-            struct sigaction cleanup {};
-            cleanup.sa_handler = remove_all_and_end;
-            cleanup.sa_mask = ending_set();
-            (void)sigaction(ending_signals[at], &cleanup, nullptr);
+        if (sigaction(signal_number, nullptr, &current) != 0 ||
+            (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) {
+            return;
         }
-    }
+        struct sigaction cleanup {};
+        cleanup.sa_handler = remove_all_and_end;
+        cleanup.sa_mask = ending_set();
+        if (sigaction(signal_number, &cleanup, nullptr) == 0) {
+            sigaddset(&taken_over, signal_number);
+        }
+    });
 }
 
 void uninstall() {
-    for (std::size_t at = 0; at < signal_count; ++at) {
-        if (handled[at]) {
-            restore_default(ending_signals[at]);
+    for_each_ending_signal([](int signal_number) {
+        if (sigismember(&taken_over, signal_number) == 1) {
+            restore_default(signal_number);
         }
-    }
+    });
 }
 
 }  // namespace
 
-Hold::Hold() {
-    const sigset_t held = ending_set();
-    (void)sigprocmask(SIG_BLOCK, &held, &saved_);
-}
+Hold::Hold() { (void)sigprocmask(SIG_BLOCK, &ending_set(), &saved_); }
 
 Hold::~Hold() { (void)sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 

@@ -1,7 +1,9 @@
 // The calls of each system that a save is made of, under the one flow of
 // replace_file.cpp: each system's source (replace_system_posix.cpp,
-// replace_system_win32.cpp) defines them. Every failure comes back as a
-// value, with the reason in the system's words.
+// replace_system_win32.cpp) defines them. What the save promises, and with
+// which of these calls, replace_file.h says; here each call's own contract.
+// Every failure comes back as a value, with the reason in the system's
+// words.
 #ifndef QUORVEL_REPLACE_REPLACE_SYSTEM_H
 #define QUORVEL_REPLACE_REPLACE_SYSTEM_H
 
@@ -82,17 +84,16 @@ struct Opening {
     std::string error;     // why it is refused or unreadable
 };
 
-// Opens `path` once, the system following every symbolic link as it does for
-// any program, and finds the folder and the name there of what it reached,
-// or, where it names nothing, of the file to make there. Nothing is made.
-// A device or a pipe is not held open.
+// Opens `path` and finds the folder and the name of what it reached, or of
+// the file to make where it names nothing (step 1 of the save). Nothing is
+// made.
 Opening open_target(const char* path);
 
-// Takes the lock that runs writing the same file take turns by, waiting
-// while another run holds it; calls `before_waiting` first unless `told`
-// says it was called already. `previous`, the target of an earlier attempt,
-// is let go of first, or its lock taken over where it is the same file's
-// (Windows); it is null after. A system without such locks goes on without.
+// Takes the run's lock on the target (step 2), waiting while another run
+// holds it; calls `before_waiting` first unless `told` says it was called
+// already. `previous`, the target of an earlier attempt, is let go of first,
+// or its lock taken over where it is the same file's (Windows); it is null
+// after. A system without such locks goes on without.
 // @return false where the target let go of the file to wait and must be
 // opened again, its lock held (then pass it as `previous`).
 bool lock(Target& target, TargetPtr& previous, const std::function<void()>& before_waiting,
@@ -105,14 +106,14 @@ bool still_names_what_was_opened(const Target& target, ReplacementFile::Kind kin
 // A stream that reads the existing file from its start; the caller closes it.
 std::FILE* read_existing(Target& target, std::string& error);
 
-// Whether the new content may go in place of the existing file or into the
-// folder: false for a file marked read-only (for every user but root on
-// POSIX systems), and for a folder or a file that the system keeps from
-// changing (append-only, immutable).
+// ReplacementFile::may_write() for the target, `error` set where it is
+// false.
 bool may_write(Target& target, ReplacementFile::Kind kind, std::string& error);
 
-// Opens the device or pipe for writing as any program does: a pipe waits
-// for a reader. Only where it is still the one that was opened.
+// Opens the device or pipe again by its path for writing, waiting as any
+// program's open waits.
+// @return null, with `error` set, where that fails or (POSIX) it is no
+// longer the one that was opened.
 std::FILE* open_device(Target& target, std::string& error);
 
 // The name of the file in its folder, which the temporary file's name
@@ -129,33 +130,36 @@ pending_files::Location pending_location(const Target& target, const NativeStrin
 
 enum class Created { made, name_taken, failed };
 
-// Creates the file `name` in the target's folder, never opening one that
-// exists, open to this user alone or (Windows) already with the old file's
-// access: failed where that access cannot be read.
+// Creates the temporary file `name` in the target's folder (step 4):
+// name_taken where the name exists, failed, with `error` set, where it
+// cannot be made or (Windows) the old file's access cannot be read.
 Created create_exclusively(Target& target, ReplacementFile::Kind kind, const NativeString& name,
                            OwnedHandle& file, std::string& error);
 
-// Gives the temporary file `file` the access of the file it replaces (or,
-// for a new file, what any program's new file gets in the folder) before its
-// first byte, never wider on the way than the end.
+// Gives the temporary file `file`, before its first byte, the access that
+// step 4 of the save says (on Windows the creation gave it).
+// @return false, with `error` set, where the save must fail.
 bool copy_access(Target& target, ReplacementFile::Kind kind, NativeHandle file, std::string& error);
 
 // A text-mode stream over `file`, which it then owns.
 std::FILE* stream_of(OwnedHandle& file, std::string& error);
 
-// Puts what was written to `stream`, flushed, on the disk (fsync,
-// FlushFileBuffers).
+// Puts what was written to `stream`, flushed, on the disk (fsync; _commit
+// on Windows).
 // @return false, with errno set, where that failed.
 bool sync_to_disk(std::FILE* stream);
 
-// Puts the temporary file `name` in the place of the target's name: over the
-// old file, or, for a new file, never over one that another program made
-// meanwhile. On failure the old file is where it was.
+// With a Hold: puts the temporary file `name` in the place of the target's
+// name (step 5). On failure the old file is where it was: on Windows, where
+// another program took the name half way through the swap, under the backup
+// name, which is then out of the table of pending files. A backup that
+// another program holds past its removal stays in that table.
+// @return false, with `error` set, where it is not in place.
 bool replace(Target& target, ReplacementFile::Kind kind, const NativeString& name,
              std::string& error);
 
-// Puts the rename on the disk too, where the system can. A folder that
-// refuses is not reported: the new file is in place either way.
+// Syncs the folder after the rename, where the system can; a refusal is not
+// reported.
 void sync_folder(Target& target);
 
 // Removes the temporary file `name` from the target's folder.
@@ -168,6 +172,21 @@ void remove_temporary(Target& target, const NativeString& name);
 using ReplaceCall = bool (*)(const wchar_t* replaced, const wchar_t* replacement,
                              const wchar_t* backup);
 extern ReplaceCall replace_call;
+
+// The call that creates the temporary file: CreateFileW with these
+// arguments and no template, which returns the handle or
+// INVALID_HANDLE_VALUE and sets the last error. A test puts in its place
+// one that makes a file at the name first, as another program could.
+using CreateCall = void* (*)(const wchar_t* path, unsigned long access, unsigned long sharing,
+                             void* security, unsigned long disposition, unsigned long attributes);
+extern CreateCall create_call;
+
+// The call that moves a new file's temporary file to its name: MoveFileExW
+// with these flags, which sets the last error where it fails. A test puts in
+// its place one that makes a file at the name first, as another program
+// could.
+using MoveCall = bool (*)(const wchar_t* from, const wchar_t* to, unsigned long flags);
+extern MoveCall move_call;
 
 // The call that reads the old file's access control list: GetSecurityInfo
 // of the file open as `file` (a HANDLE) for its DACL, which returns

@@ -216,6 +216,17 @@ ReplaceCall replace_call = [](const wchar_t* replaced, const wchar_t* replacemen
     return ReplaceFileW(replaced, replacement, backup, 0, nullptr, nullptr) != 0;
 };
 
+CreateCall create_call = [](const wchar_t* path, unsigned long access, unsigned long sharing,
+                            void* security, unsigned long disposition,
+                            unsigned long attributes) -> void* {
+    return CreateFileW(path, access, sharing, static_cast<SECURITY_ATTRIBUTES*>(security),
+                       disposition, attributes, nullptr);
+};
+
+MoveCall move_call = [](const wchar_t* from, const wchar_t* to, unsigned long flags) {
+    return MoveFileExW(from, to, flags) != 0;
+};
+
 SecurityCall security_call = [](void* file, void** descriptor) -> unsigned long {
     return GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                            nullptr, nullptr, descriptor);
@@ -551,9 +562,9 @@ Created create_exclusively(Target& target, Kind kind, const std::wstring& name, 
     }
     // Shared for reading (a virus scanner) and deletion (the console's
     // handler), created anew.
-    file.reset(CreateFileW(in_folder(target, name).c_str(), GENERIC_WRITE | DELETE,
+    file.reset(create_call(in_folder(target, name).c_str(), GENERIC_WRITE | DELETE,
                            FILE_SHARE_READ | FILE_SHARE_DELETE, attributes, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+                           FILE_ATTRIBUTE_NORMAL));
     if (file.valid()) {
         return Created::made;
     }
@@ -584,8 +595,7 @@ bool replace(Target& target, Kind kind, const std::wstring& name, std::string& e
         // Never over a file that another program made meanwhile.
         replaced = retried(
             [&] {
-                return MoveFileExW(temporary.c_str(), target.whole.c_str(),
-                                   MOVEFILE_WRITE_THROUGH) != 0;
+                return move_call(temporary.c_str(), target.whole.c_str(), MOVEFILE_WRITE_THROUGH);
             },
             replace_error);
     } else {
@@ -601,6 +611,13 @@ bool replace(Target& target, Kind kind, const std::wstring& name, std::string& e
         }
         const std::wstring backup = in_folder(
             target, temporary_name(target.name, longest_name_units, seeded_name_generator()()));
+        // In the table from before the swap, so that an end from outside
+        // removes it wherever it is only the old content beside the new.
+        const pending_files::Location backup_location{backup.c_str()};
+        if (!pending_files::add(backup_location)) {
+            error = error_text(ENAMETOOLONG);
+            return false;
+        }
         // Held open, the file could not be moved to the backup name.
         target.file.reset();
         replaced = retried(
@@ -608,10 +625,19 @@ bool replace(Target& target, Kind kind, const std::wstring& name, std::string& e
             replace_error);
         if (replaced) {
             DWORD ignored = 0;
-            (void)retried([&] { return DeleteFileW(backup.c_str()) != 0; }, ignored);
-        } else if (replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-            // The old file is under the backup name: it goes back.
-            MoveFileExW(backup.c_str(), target.whole.c_str(), MOVEFILE_WRITE_THROUGH);
+            // Where another program holds it past the retries, it stays in
+            // the table, for an end from outside to remove.
+            if (retried([&] { return DeleteFileW(backup.c_str()) != 0; }, ignored)) {
+                pending_files::remove(backup_location);
+            }
+        } else {
+            if (replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+                // The old file is under the backup name: it goes back.
+                MoveFileExW(backup.c_str(), target.whole.c_str(), MOVEFILE_WRITE_THROUGH);
+            }
+            // Where it could not go back, the backup is the old file itself,
+            // which nothing may remove.
+            pending_files::remove(backup_location);
         }
     }
     if (!replaced) {

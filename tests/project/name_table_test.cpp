@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/deadline.h"
 
 namespace {
 
@@ -38,11 +41,36 @@ TEST(NameTableTest, KeepsTheFirstValueOfEachNameWhereItWasPut) {
 }
 
 TEST(NameTableTest, RefusesANameBeyondWhatItWasMadeFor) {
+    const test_support::Deadline deadline(std::chrono::seconds(5), "a lookup in a full table");
     NameTable<int> table(2);
     table.emplace("a", 1);
     table.emplace("b", 2);
     EXPECT_FALSE(table.emplace("a", 3).second);
     EXPECT_THROW(table.emplace("c", 3), std::length_error);
+}
+
+// A table that holds all the names it was made for still has free slots, so
+// that the lookup of a name it lacks ends, at every size: powers of two among
+// them, where a table of just as many slots as names would be full. A table
+// with no free slot would search it for ever, which the deadline turns into
+// a failure.
+TEST(NameTableTest, ATableFilledToWhatItWasMadeForFindsNoNameItLacks) {
+    const test_support::Deadline deadline(std::chrono::seconds(5), "a lookup in a full table");
+    for (std::size_t most_names : {1U, 2U, 3U, 4U, 16U, 100U, 1024U}) {
+        SCOPED_TRACE(std::to_string(most_names) + " names");
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < most_names; ++at) {
+            names.push_back("Slider" + std::to_string(at));
+        }
+        NameTable<std::size_t> table(most_names);
+        for (std::size_t at = 0; at < most_names; ++at) {
+            ASSERT_TRUE(table.emplace(names[at], at).second);
+        }
+        EXPECT_EQ(table.find("Hips"), nullptr);
+        EXPECT_THROW(table.emplace("Hips", most_names), std::length_error);
+        ASSERT_NE(table.find(names.back()), nullptr);
+        EXPECT_EQ(*table.find(names.back()), most_names - 1);
+    }
 }
 
 // A capacity that would wrap round, or double for ever, is refused at once.

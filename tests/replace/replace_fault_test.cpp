@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +207,49 @@ TEST_F(ReplaceFaultTest, ASignalWhileTheTemporaryFileIsMadeRemovesIt) {
                   existing ? std::set<std::string>{"merged.osp"} : std::set<std::string>{});
     }
 }
+
+// Each signal that ends the process, sent from outside while the temporary
+// file is made and given the old file's access, each step waiting a moment:
+// the first wait is before the file is in the table of pending files, where
+// the signal must wait too. The temporary file is removed, the old file is
+// as it was, and the process ends by that signal.
+class ASignalDuringTheSaveTest : public ReplaceFaultTest,
+                                 public ::testing::WithParamInterface<NamedSignal> {};
+
+TEST_P(ASignalDuringTheSaveTest, RemovesTheTemporaryFileAndEndsTheProcessByIt) {
+    const int signal_number = GetParam().number;
+    write_file(target, "old");
+    setenv("QUORVEL_PATH", "*merged.osp.*.tmp", 1);
+    setenv("QUORVEL_PAUSE_MS", "300", 1);
+    const pid_t child = start_child([&] {
+        const struct rlimit no_core { 0, 0 };
+        (void)setrlimit(RLIMIT_CORE, &no_core);
+        ReplacementFile file(target.c_str());
+        std::FILE* stream = file.create();
+        if (stream == nullptr) {
+            return 3;
+        }
+        std::fputs("new", stream);
+        return file.commit() ? 0 : 4;
+    });
+    ASSERT_GT(child, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (listing().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(listing().size(), 2U) << "no temporary file was made";
+    (void)kill(child, signal_number);
+    const ChildEnd end = wait_for(child, std::chrono::seconds(10));
+    EXPECT_TRUE(end.signalled_by(signal_number)) << end.status;
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEndingSignal, ASignalDuringTheSaveTest,
+                         ::testing::ValuesIn(ending_signals()),
+                         [](const ::testing::TestParamInfo<NamedSignal>& info) {
+                             return info.param.name;
+                         });
 
 // ---- Another user watching the folder -------------------------------------
 

@@ -16,6 +16,7 @@
 
 #include "replace/temporary_name.h"
 #include "replace_test_support.h"
+#include "support/deadline.h"
 #include "support/test_support.h"
 
 #ifdef _WIN32
@@ -23,6 +24,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include "replace/replace_system.h"
 #else
@@ -277,7 +281,33 @@ TEST_F(ReplacementFileTest, ANameOfTheLongestLengthIsWritten) {
         << "a character is not cut in two";
 }
 
+// The temporary file is found beside the target while it is written.
+std::string temporary_beside(const fs::path& folder, const std::string& target_name) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name != target_name && name.rfind(target_name + ".", 0) == 0) {
+            return entry.path().string();
+        }
+    }
+    ADD_FAILURE() << "no temporary file beside " << target_name;
+    return {};
+}
+
 #ifdef _WIN32
+
+// Puts `stand_in` in the place of the system's call `seam` while it lives.
+template <typename Call>
+class StandIn {
+public:
+    StandIn(Call& seam, Call stand_in) : seam_(seam), real_(seam) { seam = stand_in; }
+    ~StandIn() { seam_ = real_; }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+private:
+    Call& seam_;
+    Call real_;
+};
 
 // ReplaceFileW keeps the old file's attributes but for hidden and system,
 // which the save gives the new file itself.
@@ -480,6 +510,107 @@ TEST_F(ReplacementFileTest, CtrlCAfterASaveReachesTheProgramsOwnHandler) {
     EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
+// The old file under the backup name that ReplaceFileW moves it to, held by
+// the stand-in below as another program (a virus scanner) could hold it.
+HANDLE held_backup = INVALID_HANDLE_VALUE;
+
+// Swaps the files, then holds the backup without sharing its deletion: the
+// save's removal of it fails for as long as it is held.
+bool replace_and_hold_the_backup(const wchar_t* replaced, const wchar_t* replacement,
+                                 const wchar_t* backup) {
+    if (ReplaceFileW(replaced, replacement, backup, 0, nullptr, nullptr) == 0) {
+        return false;
+    }
+    held_backup =
+        CreateFileW(backup, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    return true;
+}
+
+// Moves the old file to the backup name, and another program takes its name
+// before the new one could: the old file cannot go back.
+bool replace_half_way_and_lose_the_name(const wchar_t* replaced, const wchar_t* /*replacement*/,
+                                        const wchar_t* backup) {
+    if (MoveFileExW(replaced, backup, 0) != 0) {
+        write_file(fs::path(replaced), "another program's");
+    }
+    SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+    return false;
+}
+
+// Run by the test below in a process of its own, with a console of its own:
+// a save whose swap goes as QUORVEL_CHILD_SWAP says, then Ctrl-C, with the
+// backup let go of.
+TEST_F(ReplacementFileTest, DISABLED_ChildCtrlCAfterTheSwap) {
+    const char* output = std::getenv("QUORVEL_CHILD_OUTPUT");
+    const char* swap = std::getenv("QUORVEL_CHILD_SWAP");
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(swap, nullptr);
+    const bool held = std::string(swap) == "held";
+    {
+        const StandIn<replace_system::ReplaceCall> stand_in(
+            replace_system::replace_call,
+            held ? replace_and_hold_the_backup : replace_half_way_and_lose_the_name);
+        ReplacementFile file(output);
+        std::FILE* stream = file.create();
+        ASSERT_NE(stream, nullptr) << file.error();
+        std::fputs("new", stream);
+        EXPECT_EQ(file.commit(), held) << file.error();
+    }
+    if (held) {
+        ASSERT_NE(held_backup, INVALID_HANDLE_VALUE) << GetLastError();
+        CloseHandle(held_backup);
+    }
+    if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) == 0) {
+        std::exit(no_console);
+    }
+    Sleep(20000);
+    std::exit(3);  // the event did not end the process
+}
+
+struct Swap {
+    const char* label;
+    const char* swap;          // QUORVEL_CHILD_SWAP
+    const char* at_the_name;   // what the output holds after
+    const char* under_backup;  // what stays under the backup name, or null
+};
+
+// The backup name is in the table of pending files for as long as it is the
+// old content beside the new: where another program held it past the save's
+// removal, Ctrl-C after the save removes it. Where it is the old file itself,
+// which could not go back to its name, nothing removes it.
+TEST_F(ReplacementFileTest, CtrlCRemovesABackupLeftBesideTheNewFileAndNeverTheOldFile) {
+    const Swap swaps[] = {
+        {"the backup held past the save's removal", "held", "new", nullptr},
+        {"the old file that could not go back", "lost", "another program's", "old"},
+    };
+    for (const Swap& swap : swaps) {
+        SCOPED_TRACE(swap.label);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        write_file(target, "old");
+        ASSERT_NE(SetEnvironmentVariableA("QUORVEL_CHILD_SWAP", swap.swap), 0);
+        const ConsoleChildEnd end =
+            run_with_a_console_of_its_own(L"DISABLED_ChildCtrlCAfterTheSwap", target);
+        SetEnvironmentVariableA("QUORVEL_CHILD_SWAP", nullptr);
+        if (end.status == no_console) {
+            GTEST_SKIP() << "no console to send Ctrl-C in";
+        }
+        EXPECT_TRUE(end.in_time);
+        EXPECT_NE(end.status, 3U) << "the event did not end the process";
+        if (swap.under_backup == nullptr) {
+            EXPECT_EQ(end.status, 0xC000013AU) << "the save's handler did not end the process";
+        }
+        EXPECT_EQ(read_file(target), swap.at_the_name);
+        std::set<std::string> expected{"merged.osp"};
+        if (swap.under_backup != nullptr) {
+            const std::string backup = temporary_beside(folder, "merged.osp");
+            EXPECT_EQ(read_file(backup), swap.under_backup);
+            expected.insert(fs::path(backup).filename().string());
+        }
+        EXPECT_EQ(listing(), expected);
+    }
+}
+
 // The read-only attribute, set directly: the file is left alone.
 TEST_F(ReplacementFileTest, AFileMarkedReadOnlyIsLeftAlone) {
     write_file(target, "protected");
@@ -583,6 +714,132 @@ TEST_F(ReplacementFileTest, AnOldFileWhoseAccessListCannotBeReadIsNotReplaced) {
     }
 }
 
+// Stand-ins for the save's calls that first make a file where the save is
+// about to, as another program could: at the first temporary name, or at the
+// name that a new file is moved to.
+std::wstring made_by_another_program;
+
+void* create_after_another_program(const wchar_t* path, unsigned long access, unsigned long sharing,
+                                   void* security, unsigned long disposition,
+                                   unsigned long attributes) {
+    if (made_by_another_program.empty()) {
+        made_by_another_program = path;
+        write_file(fs::path(path), "another program's");
+    }
+    return CreateFileW(path, access, sharing, static_cast<SECURITY_ATTRIBUTES*>(security),
+                       disposition, attributes, nullptr);
+}
+
+bool move_after_another_program(const wchar_t* from, const wchar_t* to, unsigned long flags) {
+    made_by_another_program = to;
+    write_file(fs::path(to), "another program's");
+    return MoveFileExW(from, to, flags) != 0;
+}
+
+// A file that stands at the temporary name is another program's: the save
+// takes another name, and that file keeps its name and its bytes.
+TEST_F(ReplacementFileTest, AFileAtTheTemporaryNameIsLeftAsItWas) {
+    for (bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over an old file" : "a new file");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (existing) {
+            write_file(target, "old");
+        }
+        made_by_another_program.clear();
+        bool saved = false;
+        {
+            const StandIn<replace_system::CreateCall> stand_in(replace_system::create_call,
+                                                               create_after_another_program);
+            saved = replace(target, "new");
+        }
+        ASSERT_FALSE(made_by_another_program.empty()) << "no temporary file was made";
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(read_file(target), "new");
+        const fs::path standing(made_by_another_program);
+        EXPECT_EQ(read_file(standing), "another program's");
+        EXPECT_EQ(listing(), (std::set<std::string>{"merged.osp", standing.filename().string()}));
+    }
+}
+
+// A new file that another program made just before the move is that
+// program's: the move fails, and it is left as it was.
+TEST_F(ReplacementFileTest, ANewFileMadeJustBeforeTheMoveIsNotReplaced) {
+    made_by_another_program.clear();
+    {
+        const StandIn<replace_system::MoveCall> stand_in(replace_system::move_call,
+                                                         move_after_another_program);
+        ReplacementFile file(target.c_str());
+        ASSERT_EQ(file.kind(), Kind::new_file);
+        std::FILE* stream = file.create();
+        ASSERT_NE(stream, nullptr);
+        std::fputs("new", stream);
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.error(), error_text(EEXIST));
+    }
+    EXPECT_EQ(read_file(target), "another program's");
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
+// The DACL of `path` in the security descriptor string format.
+std::string access_list_of(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::wstring wide = fs::path(path).wstring();
+    if (GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return "unreadable";
+    }
+    char* text = nullptr;
+    std::string list = "unconvertible";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorA(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr) != 0) {
+        list = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return list;
+}
+
+// An old file that this user alone may open, in a folder that lets everyone
+// read what is made in it: the temporary file has the old file's list from
+// its creation, while its content is written, never the folder's.
+TEST_F(ReplacementFileTest, TheTemporaryFileHasTheOldFilesAccessListFromItsCreation) {
+    HANDLE token = nullptr;
+    ASSERT_NE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token), 0);
+    alignas(TOKEN_USER) char user[256];
+    DWORD size = 0;
+    const BOOL told = GetTokenInformation(token, TokenUser, user, sizeof user, &size);
+    CloseHandle(token);
+    ASSERT_NE(told, 0);
+    char* user_sid = nullptr;
+    ASSERT_NE(ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &user_sid), 0);
+    const std::string private_list = std::string("D:P(A;;FA;;;") + user_sid + ")";
+    LocalFree(user_sid);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_NE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+                  private_list.c_str(), SDDL_REVISION_1, &descriptor, nullptr),
+              0);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    HANDLE old = CreateFileW(fs::path(target).wstring().c_str(), GENERIC_WRITE, 0, &attributes,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LocalFree(descriptor);
+    ASSERT_NE(old, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(old);
+    const std::string old_list = access_list_of(target);
+    write_file(path_of("made by any program.osp"), "");
+    ASSERT_NE(access_list_of(path_of("made by any program.osp")), old_list)
+        << "the folder's list is the old file's: nothing would tell them apart";
+    fs::remove(path_of("made by any program.osp"));
+
+    ReplacementFile file(target.c_str());
+    std::FILE* stream = file.create();
+    ASSERT_NE(stream, nullptr) << file.error();
+    EXPECT_EQ(access_list_of(temporary_beside(folder, "merged.osp")), old_list);
+    std::fputs("new", stream);
+    EXPECT_TRUE(file.commit()) << file.error();
+    EXPECT_EQ(access_list_of(target), old_list);
+}
+
 // Paths a little shorter than 260 characters, whose temporary file's path is
 // longer than that, and longer ones.
 TEST_F(ReplacementFileTest, PathsAroundTheOldLimitAreWritten) {
@@ -644,18 +901,6 @@ TEST_F(ReplacementFileTest, AReplacedFileKeepsItsMode) {
         EXPECT_EQ(read_file(target), "new");
         EXPECT_EQ(mode_of(target), kept);
     }
-}
-
-// The temporary file is found beside the target while it is written.
-std::string temporary_beside(const fs::path& folder, const std::string& target_name) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        std::string name = entry.path().filename().string();
-        if (name != target_name && name.rfind(target_name + ".", 0) == 0) {
-            return entry.path().string();
-        }
-    }
-    ADD_FAILURE() << "no temporary file beside " << target_name;
-    return {};
 }
 
 // A private project stays private while its new content is written, and a
@@ -799,7 +1044,10 @@ TEST_F(ReplacementFileTest, ALoopOfLinksIsRefused) {
     EXPECT_EQ(listing(), before);
 }
 
+// An open of the pipe that waited for a writer would wait for ever: the
+// deadline turns it into a failure.
 TEST_F(ReplacementFileTest, APipeIsWrittenDirectlyAndNeverRead) {
+    const test_support::Deadline deadline(std::chrono::seconds(10), "the save into a pipe");
     ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
     // A reader first, so that opening the pipe for writing does not wait.
     int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
@@ -919,22 +1167,21 @@ TEST_F(ReplacementFileTest, ASignalDuringTheSaveRemovesTheTemporaryFileAndEndsTh
 // not, each has its default action back.
 TEST_F(ReplacementFileTest, AfterASaveEverySignalHasItsDefaultActionBack) {
     write_file(target, "old");
+    const std::vector<NamedSignal> ending = ending_signals();
     const pid_t child = start_child([&] {
-        const int ending[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
-                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
         auto with_default_action = [&] {
             std::size_t count = 0;
-            for (int signal_number : ending) {
+            for (const NamedSignal& signal : ending) {
                 struct sigaction current {};
-                if (sigaction(signal_number, nullptr, &current) == 0 &&
+                if (sigaction(signal.number, nullptr, &current) == 0 &&
                     (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
                     ++count;
                 }
             }
             return count;
         };
-        for (int signal_number : ending) {
-            (void)std::signal(signal_number, SIG_DFL);
+        for (const NamedSignal& signal : ending) {
+            (void)std::signal(signal.number, SIG_DFL);
         }
         for (bool commit : {true, false}) {
             {
@@ -951,7 +1198,7 @@ TEST_F(ReplacementFileTest, AfterASaveEverySignalHasItsDefaultActionBack) {
                     return 5;
                 }
             }
-            if (with_default_action() != std::size(ending)) {
+            if (with_default_action() != ending.size()) {
                 return commit ? 6 : 7;
             }
         }
@@ -1034,8 +1281,10 @@ TEST_F(ReplacementFileTest, APipeWaitsForItsReaderAndReachesIt) {
 }
 
 // What was opened as a pipe and is a file by the time of the writing is not
-// written.
+// written. The pipe has no writer: an open that waited for one would wait
+// for ever, which the deadline turns into a failure.
 TEST_F(ReplacementFileTest, APipeReplacedBeforeTheWritingIsNotWritten) {
+    const test_support::Deadline deadline(std::chrono::seconds(10), "the open of a pipe");
     ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
     ReplacementFile file(target.c_str());
     ASSERT_EQ(file.kind(), Kind::device);

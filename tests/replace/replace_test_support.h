@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,43 @@ inline ChildEnd wait_for(pid_t child, std::chrono::milliseconds deadline) {
     (void)kill(child, SIGKILL);
     (void)waitpid(child, &end.status, 0);
     return end;
+}
+
+// A signal and its name, for the names of cases.
+struct NamedSignal {
+    std::string name;
+    int number;
+};
+
+// Shows a signal by its name in the names of cases and in failures.
+inline void PrintTo(const NamedSignal& signal, std::ostream* out) { *out << signal.name; }
+
+// Every signal that a save takes over while its temporary file exists: each
+// whose default ends the process, but the faults of the code itself
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE), and every real-time one.
+inline std::vector<NamedSignal> ending_signals() {
+    std::vector<NamedSignal> signals{
+        {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},
+        {"SIGTERM", SIGTERM},     {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},
+        {"SIGALRM", SIGALRM},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+        {"SIGXCPU", SIGXCPU},     {"SIGXFSZ", SIGXFSZ},     {"SIGPIPE", SIGPIPE},
+        {"SIGABRT", SIGABRT},     {"SIGTRAP", SIGTRAP},     {"SIGSYS", SIGSYS},
+#ifdef __linux__
+        {"SIGPOLL", SIGPOLL},     {"SIGPWR", SIGPWR},
+#ifdef SIGSTKFLT
+        {"SIGSTKFLT", SIGSTKFLT},
+#endif
+#endif
+#ifdef SIGEMT
+        {"SIGEMT", SIGEMT},
+#endif
+    };
+#ifdef SIGRTMIN
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        signals.push_back({"SIGRTMIN_plus_" + std::to_string(number - SIGRTMIN), number});
+    }
+#endif
+    return signals;
 }
 
 // Runs `body` in a forked child, which ends with what it returns.
