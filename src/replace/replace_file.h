@@ -111,6 +111,17 @@ std::string error_text(int error);
 // opened again by its path as any program opens it (a pipe waits for its
 // reader; on POSIX systems only where it is still the one that was opened),
 // and never read.
+// Who a file is, as the file system knows it (device and inode, or volume
+// and file index): the same after a rename, another for a file that took its
+// name.
+struct FileIdentity {
+    unsigned long long volume = 0;
+    unsigned long long index = 0;
+    [[nodiscard]] bool operator==(const FileIdentity& other) const {
+        return volume == other.volume && index == other.index;
+    }
+};
+
 class ReplacementFile {
 public:
     // What the path names.
@@ -122,7 +133,25 @@ public:
         device,         // a device or a pipe, written directly
     };
 
+    // How the save treats the path, for the files a run writes beside the
+    // project (data files, a mesh, a group file) as for the project.
+    struct Options {
+        // false: a symbolic link at the path's last part is refused (the
+        // folders on the way are followed as the system follows them), so
+        // that nothing is written where a link points.
+        bool follow_links = true;
+        // false: no lock of its own is taken; the caller holds one that
+        // covers the file (a FolderLock).
+        bool lock = true;
+        // The mode a new file is made with, as open(2) takes it: the umask,
+        // or the folder's default ACL, applied to it (POSIX; on Windows a
+        // new file gets the folder's ACL).
+        unsigned new_file_mode = 0666;
+    };
+
     explicit ReplacementFile(const char* path, const std::function<void()>& before_waiting = {});
+    ReplacementFile(const char* path, const Options& options,
+                    const std::function<void()>& before_waiting = {});
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -157,11 +186,64 @@ public:
     // name changed, or when create() gave no stream.
     [[nodiscard]] bool commit();
 
+    // Step 5 in three, for files written as one batch: finish() each, then
+    // sync_file_system() once, then put_in_place() each, then sync_folder()
+    // once for each folder. commit() is the three on one file.
+    enum class Sync {
+        now,              // the file is synced to the disk as it is closed
+        with_the_others,  // left to sync_file_system() where the system syncs
+                          // a whole file system at once (syncfs on Linux);
+                          // elsewhere synced now
+    };
+    // Checks the stream's error flag, flushes, syncs as `sync` says, and
+    // closes the temporary file; it is not yet in place.
+    // @return false, with error() set, where any of that failed.
+    [[nodiscard]] bool finish(Sync sync);
+    // Syncs to the disk what was written on the file system of this file's
+    // folder, where finish() left it (Linux); elsewhere does nothing.
+    // @return false, with error() set, where that failed.
+    [[nodiscard]] bool sync_file_system();
+    // Checks the name (step 2) and renames the finished file into place; the
+    // folder is not synced.
+    // @return false, with the old file as it was and error() set, where it
+    // is not in place.
+    [[nodiscard]] bool put_in_place();
+    // Syncs the folder, where the system can; a refusal is not reported.
+    void sync_folder();
+
+    // The identity of the file put in place (after put_in_place() or
+    // commit()).
+    [[nodiscard]] FileIdentity identity() const;
+
     // Why the last step failed, in the system's words where the system gave
     // an error.
     [[nodiscard]] const std::string& error() const;
 
     // The state of the save; defined by replace_file.cpp.
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// Removes the file at `path` where it is still the file of `identity`, as
+// put there by a ReplacementFile, and no other that took its name meanwhile;
+// never through a symbolic link at the path's last part.
+// @return true where it is gone or was never there; false, with `error` set,
+// where another file stands there (left as it is) or the removal failed.
+bool remove_if_still(const char* path, const FileIdentity& identity, std::string& error);
+
+// A lock that runs writing into one folder take turns by, held while it
+// lives: flock on the folder (POSIX), a mutex named after its whole path
+// (Windows). Whoever waits calls `before_waiting` once first. A folder that
+// cannot be opened, or a system without such locks, goes without.
+class FolderLock {
+public:
+    explicit FolderLock(const char* folder, const std::function<void()>& before_waiting = {});
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
     struct State;
 
 private:
