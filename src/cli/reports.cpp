@@ -91,6 +91,8 @@ Message message_of(const Reason& reason) {
             return Message::folder_exists_already;
         case Reason::Kind::appeared_meanwhile:
             return Message::file_appeared_meanwhile;
+        case Reason::Kind::damaged_record:
+            return Message::damaged_record;
         case Reason::Kind::none:
         case Reason::Kind::system:
             break;
@@ -305,7 +307,10 @@ std::vector<std::string> data_problem_lines(const DataFilesReport& report) {
     for (const DataFileProblem& problem : report.problems) {
         switch (problem.kind) {
             case DataFileProblem::Kind::other_bytes:
-                lines.push_back(message_text(Message::data_file_of_other_bytes,
+            case DataFileProblem::Kind::another_merges_copy:
+                lines.push_back(message_text(problem.kind == DataFileProblem::Kind::other_bytes
+                                                 ? Message::data_file_of_other_bytes
+                                                 : Message::another_merges_copy,
                                              {Argument::from_file(problem.copy.target),
                                               Argument::from_file(problem.copy.source)}));
                 break;
@@ -322,7 +327,80 @@ std::vector<std::string> data_problem_lines(const DataFilesReport& report) {
     return lines;
 }
 
-std::string copy_report(const CopiedDataFiles& copied) {
-    return message_text(Message::copied_data_files, {Argument::number(copied.count()),
-                                                     Argument::from_file(copied.target_folder())});
+namespace {
+
+// Up to five names in quotes, then how many more.
+std::string names_shown_of(const std::vector<std::string>& names) {
+    constexpr std::size_t shown = 5;
+    std::string list;
+    for (std::size_t at = 0; at < names.size() && at < shown; ++at) {
+        if (!list.empty()) {
+            list += ", ";
+        }
+        list += message_text(Message::group_name, {Argument::from_file(names[at])});
+    }
+    if (names.size() > shown) {
+        list = message_text(Message::names_and_more,
+                            {Argument::worded(list), Argument::number(names.size() - shown)});
+    }
+    return list;
+}
+
+}  // namespace
+
+std::vector<std::string> joined_groups_lines(const GroupsReport& groups,
+                                             const std::vector<PlacedFile>& placed) {
+    if (groups.to_join.empty() || groups.taken) {
+        return {};
+    }
+    for (const PlacedFile& file : placed) {
+        if (file.path == groups.file) {
+            return {message_text(Message::joined_groups,
+                                 {Argument::number(groups.to_join.size()),
+                                  Argument::from_file(groups.file),
+                                  Argument::worded(names_shown_of(groups.to_join))})};
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> group_warning_lines(const GroupsReport& groups, bool copied) {
+    if (groups.to_join.empty()) {
+        return {};
+    }
+    const Argument count = Argument::number(groups.to_join.size());
+    const std::string names = names_shown_of(groups.to_join);
+    if (groups.taken) {
+        return {message_text(Message::group_file_taken,
+                             {Argument::from_file(*groups.taken), count, Argument::worded(names)})};
+    }
+    if (copied) {
+        return {};
+    }
+    return {message_text(Message::not_in_the_groups, {count, Argument::worded(names)})};
+}
+
+std::vector<std::string> placement_failure_lines(const FileFault& fault) {
+    return {message_text(Message::error_copying_data_files),
+            message_text(Message::reason, {Argument::worded(fault_text(fault))})};
+}
+
+std::vector<std::string> copy_report_lines(const DataFilesReport& report) {
+    std::vector<std::string> lines{message_text(
+        Message::copied_data_files,
+        {Argument::number(report.copies), Argument::from_file(report.target_folder)})};
+    if (report.replaced_copies > 0) {
+        lines.push_back(
+            message_text(Message::replaced_copies, {Argument::number(report.replaced_copies)}));
+    }
+    return lines;
+}
+
+std::vector<std::string> left_lines(const std::vector<FileFault>& left) {
+    std::vector<std::string> lines;
+    std::transform(left.begin(), left.end(), std::back_inserter(lines), [](const FileFault& file) {
+        return message_text(Message::file_left, {Argument::from_file(file.path),
+                                                 Argument::worded(reason_text(file.reason))});
+    });
+    return lines;
 }

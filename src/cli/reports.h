@@ -14,6 +14,7 @@
 #include "project/outfit.h"
 #include "project/run_settings.h"
 #include "shapedata/copy_data_files.h"
+#include "shapedata/group_files.h"
 
 // The words of `reason`, as one piece of a line.
 std::string reason_text(const Reason& reason);
@@ -62,7 +63,23 @@ std::vector<std::string> data_warning_lines(const DataFilesReport& report);
 // "Error copying data files", then a line for each of its problems.
 std::vector<std::string> data_problem_lines(const DataFilesReport& report);
 
-// "Copied N data files to FOLDER/", of what `copied` holds.
-std::string copy_report(const CopiedDataFiles& copied);
+// "Listed the merged outfit in N groups of its originals, in FILE: ...", where
+// `placed` holds the group file of `groups`.
+std::vector<std::string> joined_groups_lines(const GroupsReport& groups,
+                                             const std::vector<PlacedFile>& placed);
+
+// The warning of groups that list the originals and not the merged outfit:
+// none where `copied` put it in them, else one line.
+std::vector<std::string> group_warning_lines(const GroupsReport& groups, bool copied);
+
+// "Error copying data files", then why `fault`'s file could not be written.
+std::vector<std::string> placement_failure_lines(const FileFault& fault);
+
+// "Copied N data files to FOLDER/", then how many of them replaced quorvel's
+// own earlier copies, where any did.
+std::vector<std::string> copy_report_lines(const DataFilesReport& report);
+
+// A line for each file that a take-back left, with why.
+std::vector<std::string> left_lines(const std::vector<FileFault>& left);
 
 #endif  // QUORVEL_CLI_REPORTS_H

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -20,7 +21,10 @@
 #include "project/output_project.h"
 #include "project/project_document.h"
 #include "project/run_settings.h"
+#include "replace/replace_file.h"
 #include "shapedata/copy_data_files.h"
+#include "shapedata/group_files.h"
+#include "shapedata/placed_files.h"
 
 namespace {
 
@@ -188,6 +192,12 @@ void say_waiting() {
     (void)std::fflush(stdout);
 }
 
+// The same, for another run writing into the BodySlide folder `folder`.
+void say_waiting_for_the_folder(const std::string& folder) {
+    say(Message::waiting_for_another_run_in_the_folder, {Argument::from_file(folder)});
+    (void)std::fflush(stdout);
+}
+
 // Prints the outfits of each of `paths`, one file after the other, with no
 // banner, so that a script reads the lines alone. A file that does not load
 // or is no version 1 project gets its message, naming it by its path, and the
@@ -251,6 +261,76 @@ std::vector<std::string> same_name_warnings(const SourceOutfits& outfits,
     return warnings;
 }
 
+// Takes back what the run placed beside the project, saying so, and each
+// file another program put at one of their names meanwhile, which is left.
+void take_back(PlacedFiles& placed) {
+    const bool any = !placed.placed().empty();
+    std::vector<FileFault> left;
+    placed.take_back(left);
+    if (any) {
+        say(Message::removed_copies);
+    }
+    print_lines(left_lines(left));
+}
+
+// The writing of a merge: the output opened and locked; with `copy_data`,
+// under the lock of the output's BodySlide folder too (runs into one folder
+// take turns, two projects that share a data folder among them), the files
+// beside the project placed; then the project saved. On any failure what was
+// placed is taken back. `warnings` gets the lines of the merge and the data
+// files, to print after Success.
+// @return true when the project was written.
+bool write_merge(const MergedOutfit& merged, const RunSettings& settings, bool copy_data,
+                 std::vector<std::string>& warnings) {
+    Failure failure;
+    OutputProject output;
+    if (!open_output_project(output, settings, say_waiting, failure)) {
+        print_lines(failure_lines(failure, settings));
+        return false;
+    }
+    const std::optional<std::string> layout = bodyslide_folder_of(settings.output_file);
+    std::optional<FolderLock> layout_lock;
+    if (copy_data && layout) {
+        layout_lock.emplace(layout->c_str(), [&layout] { say_waiting_for_the_folder(*layout); });
+    }
+    LayoutWrites writes;
+    DataFilesReport data_files;
+    if (!check_data_files_of(merged, settings, copy_data, writes, data_files)) {
+        print_lines(data_problem_lines(data_files));
+        return false;
+    }
+    GroupsReport groups;
+    if (layout) {
+        check_groups(settings, copy_data, DiskView(), writes, groups);
+    }
+    // Placed before the project is written, and taken back on every path
+    // that does not write it.
+    PlacedFiles placed;
+    if (copy_data) {
+        FileFault fault;
+        if (!place_layout_writes(writes, placed, fault)) {
+            print_lines(placement_failure_lines(fault));
+            take_back(placed);
+            return false;
+        }
+        print_lines(copy_report_lines(data_files));
+        print_lines(joined_groups_lines(groups, placed.placed()));
+    }
+    // A failed save is status 1 too, so that a script sees it.
+    if (!save_output_project(output, merged, settings, failure)) {
+        print_lines(failure_lines(failure, settings));
+        take_back(placed);
+        return false;
+    }
+    placed.keep();
+    warnings = warning_lines(merge_warnings(merged));
+    for (const std::vector<std::string>& lines :
+         {data_warning_lines(data_files), group_warning_lines(groups, copy_data)}) {
+        warnings.insert(warnings.end(), lines.begin(), lines.end());
+    }
+    return true;
+}
+
 // The run: each stage in order, each failure an early return with its status.
 int run(int argc, const char* const* argv) {
     const CommandLine command = read_command_line(argc, argv);
@@ -311,29 +391,10 @@ int run(int argc, const char* const* argv) {
     }
     const std::vector<std::string> name_warnings = same_name_warnings(outfits, settings);
     const MergedOutfit merged = merge_outfits(*outfits.set_1, *outfits.set_2);
-    // Copied before the project is written, and removed again on every path
-    // that does not write it.
-    CopiedDataFiles copied;
-    DataFilesReport data_files;
-    if (!place_data_files(merged, settings, command.copy_data, copied, data_files)) {
-        print_lines(data_problem_lines(data_files));
+    std::vector<std::string> warnings;
+    if (!write_merge(merged, settings, command.copy_data, warnings)) {
         return 1;
     }
-    if (command.copy_data) {
-        print_lines({copy_report(copied)});
-    }
-    // A failed save is status 1 too, so that a script sees it.
-    if (!build_output_project(merged, settings, say_waiting, failure)) {
-        print_lines(failure_lines(failure, settings));
-        if (copied.count() > 0) {
-            say(Message::removed_copies);
-        }
-        return 1;
-    }
-    copied.keep();
-    std::vector<std::string> warnings = warning_lines(merge_warnings(merged));
-    const std::vector<std::string> data_warnings = data_warning_lines(data_files);
-    warnings.insert(warnings.end(), data_warnings.begin(), data_warnings.end());
     say(Message::success);
     // After "Success", also where both streams go to one terminal or file;
     // a failure shows in the status at the end.

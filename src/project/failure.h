@@ -32,6 +32,7 @@ struct Reason {
         stray_end_tag,       // an end tag at the top level closes no element
         exists_already,      // a folder to make was made meanwhile
         appeared_meanwhile,  // a file took a name that named nothing a moment before
+        damaged_record,      // at `line`: quorvel's record of the files it wrote is damaged
     };
 
     Kind kind = Kind::none;

@@ -234,6 +234,8 @@ void read_set(const tinyxml2::XMLElement& set, Outfit outfit, SliderWalk& walk,
     source.weighted = generates_weights(set);
     const tinyxml2::XMLElement* folder = set.FirstChildElement("DataFolder");
     source.data_folder = folder != nullptr ? folder->GetText() : nullptr;
+    const tinyxml2::XMLElement* mesh = set.FirstChildElement("SourceFile");
+    source.source_file = mesh != nullptr ? mesh->GetText() : nullptr;
     for (const tinyxml2::XMLElement* child = set.FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         const char* element_name = child->Value();

@@ -125,6 +125,7 @@ struct SourceOutfit {
     Outfit outfit = Outfit::first;
     bool weighted = true;               // its own GenWeights
     const char* data_folder = nullptr;  // the text of its DataFolder; null where none
+    const char* source_file = nullptr;  // the text of its SourceFile, its mesh; null where none
     std::vector<SourceSlider> sliders;  // every Slider child
     std::vector<DataEntry> entries;     // their Data children, slider after slider
 };

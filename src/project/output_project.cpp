@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,15 +13,22 @@
 #include "replace/replace_file.h"
 #include "save_document.h"
 
-namespace {
+// The project document that the merged outfit goes into, and its file,
+// opened and locked.
+struct OutputProject::State {
+    explicit State(const char* path, const std::function<void()>& before_waiting)
+        : file(path, before_waiting) {}
 
-// The project document that the merged outfit goes into.
-struct OutputProject {
+    ReplacementFile file;
     tinyxml2::XMLDocument document{true, tinyxml2::PRESERVE_WHITESPACE};
     tinyxml2::XMLElement* root = nullptr;
     // The set whose place the merged outfit takes; null: it goes last.
     tinyxml2::XMLElement* replaced_set = nullptr;
 };
+
+namespace {
+
+using Output = OutputProject::State;
 
 // The last SliderSet child of `root` named `name`: BodySlide shows the last of
 // two sets of one name, so that is the outfit the user knows by it.
@@ -36,7 +44,7 @@ tinyxml2::XMLElement* last_set_named(tinyxml2::XMLElement& root, const char* nam
     return found;
 }
 
-void start_new_project(OutputProject& output) {
+void start_new_project(Output& output) {
     output.document.Clear();
     output.document.SetBOM(false);
     output.root = output.document.NewElement("SliderSetInfo");
@@ -54,8 +62,8 @@ void start_new_project(OutputProject& output) {
 // than a project of version 1: one that cannot be read or is not well-formed
 // XML, XML of another kind, or a project of no version or of another, which
 // this tool does not know.
-bool open_output_project(OutputProject& output, ReplacementFile& file, const char* display_name,
-                         Failure& failure) {
+bool read_output_project(Output& output, const char* display_name, Failure& failure) {
+    ReplacementFile& file = output.file;
     if (file.kind() == ReplacementFile::Kind::unreadable) {
         failure.kind = Failure::Kind::unreadable;
         failure.reason = Reason::system(file.error());
@@ -138,21 +146,30 @@ private:
 
 }  // namespace
 
-bool build_output_project(const MergedOutfit& merged, const RunSettings& settings,
-                          const std::function<void()>& before_waiting, Failure& failure) {
+OutputProject::OutputProject() = default;
+OutputProject::~OutputProject() = default;
+
+bool open_output_project(OutputProject& output, const RunSettings& settings,
+                         const std::function<void()>& before_waiting, Failure& failure) {
     failure.file = ProjectFile::output_file;
     // Held from before the existing project is read until after its
     // replacement is in place: runs that write one file take turns.
-    ReplacementFile file(settings.output_file, before_waiting);
-    OutputProject output;
-    if (!open_output_project(output, file, settings.display_name, failure)) {
+    output.state_ = std::make_unique<Output>(settings.output_file, before_waiting);
+    if (!read_output_project(*output.state_, settings.display_name, failure)) {
         return false;
     }
-    if (!file.may_write()) {
+    if (!output.state_->file.may_write()) {
         failure.kind = Failure::Kind::unwritable;
-        failure.reason = Reason::system(file.error());
+        failure.reason = Reason::system(output.state_->file.error());
         return false;
     }
+    return true;
+}
+
+bool save_output_project(OutputProject& project, const MergedOutfit& merged,
+                         const RunSettings& settings, Failure& failure) {
+    failure.file = ProjectFile::output_file;
+    Output& output = *project.state_;
     tinyxml2::XMLDocument& document = output.document;
     tinyxml2::XMLElement& output_set = *document.NewElement("SliderSet");
     output_set.SetAttribute("name", settings.display_name);
@@ -167,6 +184,7 @@ bool build_output_project(const MergedOutfit& merged, const RunSettings& setting
     if (output.replaced_set != nullptr) {
         output.root->InsertAfterChild(output.replaced_set, &output_set);
         output.root->DeleteChild(output.replaced_set);
+        output.replaced_set = nullptr;
     } else {
         output.root->InsertEndChild(&output_set);
     }
@@ -176,10 +194,17 @@ bool build_output_project(const MergedOutfit& merged, const RunSettings& setting
         document.Accept(&merged_printer);
     };
     std::string why;
-    if (!save_printed(file, print, why)) {
+    if (!save_printed(output.file, print, why)) {
         failure.kind = Failure::Kind::unwritable;
         failure.reason = Reason::system(std::move(why));
         return false;
     }
     return true;
+}
+
+bool build_output_project(const MergedOutfit& merged, const RunSettings& settings,
+                          const std::function<void()>& before_waiting, Failure& failure) {
+    OutputProject output;
+    return open_output_project(output, settings, before_waiting, failure) &&
+           save_output_project(output, merged, settings, failure);
 }

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "replace/replace_file.h"
-#include "shapedata/binary_stream.h"
 
 namespace {
 
@@ -29,33 +28,6 @@ std::size_t read_chunk(std::FILE* file, char* buffer, std::size_t size, int& err
         error = errno != 0 ? errno : EIO;
     }
     return got;
-}
-
-// Copies all of `copy.source` from `source` into `destination`, the stream
-// of `copy.target`.
-// @return false, with `fault` set to the file whose read or write failed.
-bool copy_bytes(std::FILE* source, std::FILE* destination, const DataFileCopy& copy,
-                FileFault& fault) {
-    char buffer[1 << 16];
-    int read_error = 0;
-    for (;;) {
-        const std::size_t got = read_chunk(source, buffer, sizeof buffer, read_error);
-        if (got > 0) {
-            errno = 0;
-            if (std::fwrite(buffer, 1, got, destination) != got) {
-                fault = {copy.target, Reason::system(error_text(errno != 0 ? errno : EIO))};
-                return false;
-            }
-        }
-        if (got < sizeof buffer) {
-            break;
-        }
-    }
-    if (read_error != 0) {
-        fault = {copy.source, Reason::system(error_text(read_error))};
-        return false;
-    }
-    return true;
 }
 
 const std::string* folder_or_null(const std::optional<std::string>& folder) {
@@ -108,85 +80,6 @@ bool DiskView::read(const std::string& path, std::string& content, Reason& reaso
     return true;
 }
 
-CopiedDataFiles::~CopiedDataFiles() {
-    if (kept_) {
-        return;
-    }
-    std::error_code error;
-    for (const std::filesystem::path& file : files_) {
-        std::filesystem::remove(file, error);
-    }
-    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-        std::filesystem::remove(*folder, error);
-    }
-}
-
-bool CopiedDataFiles::make_folders_for(const std::filesystem::path& file, FileFault& fault) {
-    std::vector<std::filesystem::path> missing;
-    std::error_code error;
-    for (std::filesystem::path folder = file.parent_path();
-         !folder.empty() && !std::filesystem::exists(folder, error);
-         folder = folder.parent_path()) {
-        missing.push_back(folder);
-        if (folder == folder.parent_path()) {
-            break;
-        }
-    }
-    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-        if (!std::filesystem::create_directory(*folder, error)) {
-            fault = {folder->u8string(), error ? Reason::system(error.message())
-                                               : Reason{Reason::Kind::exists_already, 0, 0, {}}};
-            return false;
-        }
-        folders_.push_back(*folder);
-    }
-    return true;
-}
-
-bool CopiedDataFiles::copy(const DataFileCopy& copy, FileFault& fault) {
-    const std::size_t folders_before = folders_.size();
-    const bool copied = [&] {
-        if (!make_folders_for(native_path(copy.target.c_str()), fault)) {
-            return false;
-        }
-        const OpenFile source(open_for_reading(copy.source.c_str()));
-        if (!source) {
-            fault = {copy.source, Reason::system(error_text(errno))};
-            return false;
-        }
-        ReplacementFile target(copy.target.c_str());
-        if (target.kind() != ReplacementFile::Kind::new_file) {
-            fault = {copy.target, target.kind() == ReplacementFile::Kind::refused
-                                      ? Reason::system(target.error())
-                                      : Reason{Reason::Kind::appeared_meanwhile, 0, 0, {}}};
-            return false;
-        }
-        std::FILE* stream = target.create();
-        if (stream == nullptr || !write_in_binary_mode(stream)) {
-            fault = {copy.target, Reason::system(target.error())};
-            return false;
-        }
-        if (!copy_bytes(source.get(), stream, copy, fault)) {
-            return false;
-        }
-        if (!target.commit()) {
-            fault = {copy.target, Reason::system(target.error())};
-            return false;
-        }
-        return true;
-    }();
-    if (!copied) {
-        std::error_code error;
-        while (folders_.size() > folders_before) {
-            std::filesystem::remove(folders_.back(), error);
-            folders_.pop_back();
-        }
-        return false;
-    }
-    files_.push_back(native_path(copy.target.c_str()));
-    return true;
-}
-
 CopyRefusal paths_refused_for_copy(const RunSettings& settings) {
     CopyRefusal refusal;
     const std::pair<ProjectFile, const char*> projects[] = {
@@ -202,8 +95,8 @@ CopyRefusal paths_refused_for_copy(const RunSettings& settings) {
     return refusal;
 }
 
-bool place_data_files(const MergedOutfit& merged, const RunSettings& settings, bool copy,
-                      CopiedDataFiles& copied, DataFilesReport& report) {
+bool check_data_files_of(const MergedOutfit& merged, const RunSettings& settings, bool copy,
+                         LayoutWrites& writes, DataFilesReport& report) {
     const std::optional<std::string> output_folder = bodyslide_folder_of(settings.output_file);
     if (!output_folder) {
         return true;
@@ -211,11 +104,22 @@ bool place_data_files(const MergedOutfit& merged, const RunSettings& settings, b
     const std::optional<std::string> input_1 = bodyslide_folder_of(settings.osp_1);
     const std::optional<std::string> input_2 = bodyslide_folder_of(settings.osp_2);
     const std::string* const input_folders[2] = {folder_or_null(input_1), folder_or_null(input_2)};
+    const DiskView disk;
+    writes.layout = *output_folder;
+    writes.merge = {path_in_layout(settings.output_file).value_or(std::string()),
+                    settings.display_name};
+    writes.target_folder = merged_data_folder(disk, *output_folder, settings.data_folder);
+    writes.record_there =
+        disk.regular_file_size(writes.target_folder + "/" + record_name).has_value();
     DataFileCheck check;
     FileFault fault;
-    const DiskView disk;
-    if (!check_data_files(moved_data_files(merged), input_folders, *output_folder,
-                          settings.data_folder, disk, check, fault)) {
+    const OwnFiles own{writes.record, writes.merge, writes.layout};
+    const bool checked =
+        read_record(disk, writes.target_folder, writes.record, fault) &&
+        check_data_files(moved_data_files(merged), input_folders, *output_folder,
+                         settings.data_folder, disk, &own, check, fault);
+    report.target_folder = check.target_folder;
+    if (!checked) {
         if (!copy) {
             report.not_checked = std::move(fault);
             return true;
@@ -223,29 +127,64 @@ bool place_data_files(const MergedOutfit& merged, const RunSettings& settings, b
         report.problems.push_back(DataFileProblem{DataFileProblem::Kind::failed, {}, {}, fault});
         return false;
     }
-    report.target_folder = check.target_folder;
     if (!copy) {
         report.not_in_place = files_not_in_place(check);
         report.clashes = std::move(check.clashes);
         return true;
     }
-    copied.set_target_folder(check.target_folder);
     for (const DataFileCopy& file : check.copies) {
         if (file.state == DataFileCopy::State::other_bytes) {
             report.problems.push_back(DataFileProblem{DataFileProblem::Kind::other_bytes, file});
+        } else if (file.state == DataFileCopy::State::another_merges_copy) {
+            report.problems.push_back(
+                DataFileProblem{DataFileProblem::Kind::another_merges_copy, file});
         }
     }
     for (const DataFileClash& clash : check.clashes) {
         report.problems.push_back(DataFileProblem{DataFileProblem::Kind::clash, {}, clash});
     }
+    if (!report.problems.empty()) {
+        return false;
+    }
+    const std::string prefix = writes.layout + "/";
     for (const DataFileCopy& file : check.copies) {
-        if (!report.problems.empty()) {
-            break;
+        const bool outdated = file.state == DataFileCopy::State::outdated_copy;
+        if (file.state == DataFileCopy::State::same_bytes &&
+            file.target.compare(0, prefix.size(), prefix) == 0) {
+            const RecordEntry* entry = writes.record.entry_of(file.target.substr(prefix.size()));
+            if (entry != nullptr && entry->merge.same_as(writes.merge)) {
+                writes.kept.push_back(entry->path);
+            }
         }
-        if (file.state == DataFileCopy::State::missing && !copied.copy(file, fault)) {
-            report.problems.push_back(
-                DataFileProblem{DataFileProblem::Kind::failed, {}, {}, fault});
+        if (file.state == DataFileCopy::State::missing || outdated) {
+            writes.files.push_back(FileToPlace{file.target, file.source, {}, file.source, outdated});
+            ++report.copies;
+            report.replaced_copies += outdated ? 1 : 0;
         }
     }
-    return report.problems.empty();
+    return true;
+}
+
+bool place_layout_writes(const LayoutWrites& writes, PlacedFiles& placed, FileFault& fault) {
+    if (!placed.place(writes.files, fault)) {
+        return false;
+    }
+    Record record = writes.record;
+    const std::string prefix = writes.layout + "/";
+    std::vector<std::string> written;
+    for (const PlacedFile& file : placed.placed()) {
+        std::string path = file.path.compare(0, prefix.size(), prefix) == 0
+                               ? file.path.substr(prefix.size())
+                               : file.path;
+        written.push_back(path);
+        record.put(RecordEntry{file.sha256, std::move(path), writes.merge});
+    }
+    written.insert(written.end(), writes.kept.begin(), writes.kept.end());
+    record.keep_only(writes.merge, written);
+    if (placed.placed().empty() && !writes.record_there) {
+        return true;  // nothing written, nothing to record
+    }
+    const FileToPlace record_file{writes.target_folder + "/" + record_name, {}, record_text(record),
+                                  {}, writes.record_there};
+    return placed.place({record_file}, fault);
 }

@@ -1,19 +1,22 @@
-// The data files of a merge on the disk: the check after the merge, and the
-// copies that put them where BodySlide will look for them.
+// The files of a merge in BodySlide's layout beside its project: the check
+// of the data files after the merge, the copies that put them where
+// BodySlide will look for them, and the record of every file a run writes
+// there.
 #ifndef QUORVEL_SHAPEDATA_COPY_DATA_FILES_H
 #define QUORVEL_SHAPEDATA_COPY_DATA_FILES_H
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "project/failure.h"
 #include "project/merge.h"
 #include "project/run_settings.h"
 #include "shapedata/data_files.h"
+#include "shapedata/placed_files.h"
+#include "shapedata/record.h"
 
 // The file system as the tool sees it; paths are narrow strings as the
 // arguments give them (native_path).
@@ -23,45 +26,6 @@ public:
     [[nodiscard]] std::optional<std::uintmax_t> regular_file_size(
         const std::string& path) const override;
     bool read(const std::string& path, std::string& content, Reason& reason) const override;
-};
-
-// The files and folders that a run copied and made. Unless kept, the
-// destructor removes them again, the files first, then each folder made
-// (which holds nothing else then), the deepest first: a run that fails
-// after copying leaves no copy behind. A run ended by a signal skips the
-// destructor and leaves the copies made: whole files, of the right bytes.
-class CopiedDataFiles {
-public:
-    CopiedDataFiles() = default;
-    ~CopiedDataFiles();
-    CopiedDataFiles(const CopiedDataFiles&) = delete;
-    CopiedDataFiles& operator=(const CopiedDataFiles&) = delete;
-
-    // Copies `copy.source` to `copy.target`, making the folders it needs, as
-    // the save makes a new file: a temporary file beside it, complete and on
-    // the disk before it takes the name, and only where the name still
-    // names nothing.
-    // @return false, with `fault` set to the file that failed and why, when
-    // the copy could not be made; what this call made is gone then.
-    bool copy(const DataFileCopy& copy, FileFault& fault);
-
-    // The copies stay.
-    void keep() { kept_ = true; }
-
-    [[nodiscard]] std::size_t count() const { return files_.size(); }
-
-    // ShapeData/<data_folder> of the output's layout, where the copies go
-    // (DataFileCheck::target_folder).
-    void set_target_folder(std::string folder) { target_folder_ = std::move(folder); }
-    [[nodiscard]] const std::string& target_folder() const { return target_folder_; }
-
-private:
-    bool make_folders_for(const std::filesystem::path& file, FileFault& fault);
-
-    std::vector<std::filesystem::path> files_;
-    std::vector<std::filesystem::path> folders_;
-    std::string target_folder_;
-    bool kept_ = false;
 };
 
 // Why `--copy-data` cannot run on the paths of `settings`: the project files
@@ -76,12 +40,13 @@ struct CopyRefusal {
 };
 CopyRefusal paths_refused_for_copy(const RunSettings& settings);
 
-// A data file that cannot be put in place, and why.
+// A file that cannot be put in place, and why.
 struct DataFileProblem {
     enum class Kind {
-        other_bytes,  // a file of other bytes stands at `copy.target`
-        clash,        // two files of one name: `clash`
-        failed,       // a file could not be read, or a copy made: `fault`
+        other_bytes,          // another file stands at `copy.target`, never replaced
+        another_merges_copy,  // quorvel's copy for another merge stands there
+        clash,                // two files of one name: `clash`
+        failed,               // a file could not be read, or one written: `fault`
     };
     Kind kind;
     DataFileCopy copy{};
@@ -100,18 +65,45 @@ struct DataFilesReport {
     std::optional<FileFault> not_checked;
     // With copies, where they cannot all be made: why, each file once.
     std::vector<DataFileProblem> problems;
+    // With copies: how many are made, and of them how many in place of
+    // quorvel's own earlier copies for this merge, whose originals changed.
+    std::size_t copies = 0;
+    std::size_t replaced_copies = 0;
+};
+
+// What a run writes into the output's BodySlide folder beside the project,
+// and the record that lists it there.
+struct LayoutWrites {
+    std::string layout;         // the output's BodySlide folder
+    std::string target_folder;  // ShapeData/<data_folder> in it, as on the disk
+    MergeOfRecord merge;        // the merge being run, as the record names it
+    Record record;              // as the folder holds it
+    bool record_there = false;  // whether the folder holds one
+    std::vector<FileToPlace> files;
+    // quorvel's own files for this merge that are left as they are, holding
+    // the bytes the merge needs: their record entries stay.
+    std::vector<std::string> kept;
 };
 
 // The data file stage of the merge `merged` into `settings.output_file`,
 // where that stands in BodySlide's layout: checks where BodySlide will look
-// for the moved entries' files and, where `copy`, copies into
-// ShapeData/<data_folder>/ of the output's layout those not there yet, into
-// `copied`. `report` says what was found.
+// for the moved entries' files, against the record of the merged folder;
+// where `copy`, enters in `writes` the copies into ShapeData/<data_folder>/
+// of the output's layout of those not there yet, and of quorvel's own
+// earlier copies for this merge whose originals changed. `report` says what
+// was found.
 // @return false when `copy` and the files cannot all be put in place: a
-// file of another content stands there, two files of one name clash, a file
-// cannot be read or a copy fails (report.problems); nothing copied stays
-// then.
-bool place_data_files(const MergedOutfit& merged, const RunSettings& settings, bool copy,
-                      CopiedDataFiles& copied, DataFilesReport& report);
+// file of another content stands there (not quorvel's own for this merge),
+// two files of one name clash, a file or the record cannot be read
+// (report.problems).
+bool check_data_files_of(const MergedOutfit& merged, const RunSettings& settings, bool copy,
+                         LayoutWrites& writes, DataFilesReport& report);
+
+// Places `writes.files` (PlacedFiles::place), then the record of the merged
+// folder: every file written for this merge, with the entries of other
+// merges' files kept.
+// @return false, with `fault` set, where a file or the record could not be
+// written; what was placed is in `placed`, to take back.
+bool place_layout_writes(const LayoutWrites& writes, PlacedFiles& placed, FileFault& fault);
 
 #endif  // QUORVEL_SHAPEDATA_COPY_DATA_FILES_H

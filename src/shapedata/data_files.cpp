@@ -16,6 +16,7 @@
 
 #include "project/ascii_case.h"
 #include "project/path_parts.h"
+#include "shapedata/sha256.h"
 #include "replace/replace_file.h"
 
 namespace {
@@ -215,9 +216,9 @@ void add_moved_entry(const DataEntry& entry, const OutfitFolders& folders, Needs
 }
 
 // Where `path` (with either slash) names a file in a SliderSets folder, the
-// folder above the nearest one; "." and ".." parts read as the system reads
-// them.
-std::optional<std::string> folder_above_slider_sets(const std::string& path) {
+// folder above the nearest one, and the path of the file under it from that
+// SliderSets on; "." and ".." parts read as the system reads them.
+std::optional<std::pair<std::string, std::string>> split_at_slider_sets(const std::string& path) {
     // What stands before the first part: a drive, a root.
     std::size_t first = path.size() >= 2 && path[1] == ':' ? 2 : 0;
     while (first < path.size() && is_slash(path[first])) {
@@ -235,11 +236,30 @@ std::optional<std::string> folder_above_slider_sets(const std::string& path) {
     }
     for (std::size_t at = parts.size() - 1; at-- > 0;) {
         if (same_in_any_case(parts[at], "SliderSets")) {
+            const std::vector<std::string> under(parts.begin() + static_cast<std::ptrdiff_t>(at),
+                                                 parts.end());
             parts.resize(at);
-            return root + joined(parts);
+            return std::make_pair(root + joined(parts), joined(under));
         }
     }
     return std::nullopt;
+}
+
+// The same of `project` as the system reads it: made absolute first where it
+// alone names no SliderSets folder.
+std::optional<std::pair<std::string, std::string>> layout_split_of(const char* project) {
+    if (!ends_in_any_case(project, ".osp") && !ends_in_any_case(project, ".xml")) {
+        return std::nullopt;
+    }
+    if (auto split = split_at_slider_sets(project)) {
+        return split;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(native_path(project), error);
+    if (error) {
+        return std::nullopt;
+    }
+    return split_at_slider_sets(absolute.u8string());
 }
 
 }  // namespace
@@ -283,18 +303,13 @@ std::vector<DataFileNeed> moved_data_files(const MergedOutfit& merged) {
 }
 
 std::optional<std::string> bodyslide_folder_of(const char* project) {
-    if (!ends_in_any_case(project, ".osp") && !ends_in_any_case(project, ".xml")) {
-        return std::nullopt;
-    }
-    if (std::optional<std::string> folder = folder_above_slider_sets(project)) {
-        return folder;
-    }
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(native_path(project), error);
-    if (error) {
-        return std::nullopt;
-    }
-    return folder_above_slider_sets(absolute.u8string());
+    auto split = layout_split_of(project);
+    return split ? std::optional<std::string>(std::move(split->first)) : std::nullopt;
+}
+
+std::optional<std::string> path_in_layout(const char* project) {
+    auto split = layout_split_of(project);
+    return split ? std::optional<std::string>(std::move(split->second)) : std::nullopt;
 }
 
 std::optional<std::string> find_in_any_case(const FileSystemView& view, const std::string& folder,
@@ -337,9 +352,25 @@ struct CopiesSoFar {
 // Adds `copy`, whose source has `source_size` bytes, to `check`, or a clash
 // where an earlier copy goes to the same name (in any case) from another
 // file of other bytes.
+// The state of `copy`, whose target stands there with other bytes than its
+// source.
+// @return false, with `fault` set, when the target cannot be read.
+bool state_of_other_bytes(const OwnFiles* own, const FileSystemView& view, DataFileCopy& copy,
+                          FileFault& fault) {
+    Owner owner = Owner::unknown;
+    if (own != nullptr && !owner_of(*own, view, copy.target, owner, fault)) {
+        return false;
+    }
+    copy.state = owner == Owner::this_merge      ? DataFileCopy::State::outdated_copy
+                 : owner == Owner::another_merge ? DataFileCopy::State::another_merges_copy
+                                                 : DataFileCopy::State::other_bytes;
+    return true;
+}
+
 // @return false, with `fault` set, when a file cannot be read.
 bool add_copy(DataFileCheck& check, CopiesSoFar& so_far, const FileSystemView& view,
-              DataFileCopy copy, std::uintmax_t source_size, FileFault& fault) {
+              const OwnFiles* own, DataFileCopy copy, std::uintmax_t source_size,
+              FileFault& fault) {
     std::string key = lower_ascii(copy.target);
     const auto earlier = so_far.at_of_target.find(key);
     bool equal = false;
@@ -361,7 +392,10 @@ bool add_copy(DataFileCheck& check, CopiesSoFar& so_far, const FileSystemView& v
         if (!same_bytes(view, copy.source, source_size, copy.target, *target_size, equal, fault)) {
             return false;
         }
-        copy.state = equal ? DataFileCopy::State::same_bytes : DataFileCopy::State::other_bytes;
+        copy.state = DataFileCopy::State::same_bytes;
+        if (!equal && !state_of_other_bytes(own, view, copy, fault)) {
+            return false;
+        }
     }
     so_far.at_of_target.emplace(std::move(key), check.copies.size());
     so_far.source_sizes.push_back(source_size);
@@ -372,11 +406,16 @@ bool add_copy(DataFileCheck& check, CopiesSoFar& so_far, const FileSystemView& v
 
 }  // namespace
 
+std::string merged_data_folder(const FileSystemView& view, const std::string& output_folder,
+                               const char* data_folder) {
+    return FolderNames(view).place(output_folder, normal_path(std::string("ShapeData/") + data_folder));
+}
+
 bool check_data_files(const std::vector<DataFileNeed>& needs,
                       const std::string* const input_folders[2], const std::string& output_folder,
-                      const char* data_folder, const FileSystemView& view, DataFileCheck& check,
-                      FileFault& fault) {
-    const std::string in_shape_data = joined(parts_of(std::string("ShapeData/") + data_folder));
+                      const char* data_folder, const FileSystemView& view, const OwnFiles* own,
+                      DataFileCheck& check, FileFault& fault) {
+    const std::string in_shape_data = normal_path(std::string("ShapeData/") + data_folder);
     FolderNames names(view);
     check.target_folder = names.place(output_folder, in_shape_data);
     CopiesSoFar so_far;
@@ -388,7 +427,7 @@ bool check_data_files(const std::vector<DataFileNeed>& needs,
             input_folder != nullptr
                 ? found_source(names, view, *input_folder, need, source_folder, source_size)
                 : std::nullopt;
-        if (source && !add_copy(check, so_far, view,
+        if (source && !add_copy(check, so_far, view, own,
                                 {need.outfit, *source, source_folder,
                                  names.place(output_folder, path_in(in_shape_data, need.file)),
                                  DataFileCopy::State::missing},
@@ -432,4 +471,48 @@ bool stays_in_shape_data(const char* data_folder) {
     const std::vector<std::string> parts = parts_of(data_folder);
     return std::none_of(parts.begin(), parts.end(),
                         [](const std::string& part) { return part == "." || part == ".."; });
+}
+
+bool owner_of(const OwnFiles& own, const FileSystemView& view, const std::string& path,
+              Owner& owner, FileFault& fault) {
+    owner = Owner::unknown;
+    const std::string prefix = own.layout.empty() ? std::string() : own.layout + "/";
+    if (path.compare(0, prefix.size(), prefix) != 0) {
+        return true;
+    }
+    const RecordEntry* entry = own.record.entry_of(std::string_view(path).substr(prefix.size()));
+    if (entry == nullptr) {
+        return true;
+    }
+    std::string bytes;
+    if (!view.read(path, bytes, fault.reason)) {
+        fault.path = path;
+        return false;
+    }
+    Sha256 hash;
+    hash.add(bytes.data(), bytes.size());
+    if (hash.hex_digest() == entry->sha256) {
+        owner = entry->merge.same_as(own.merge) ? Owner::this_merge : Owner::another_merge;
+    }
+    return true;
+}
+
+bool read_record(const FileSystemView& view, const std::string& folder, Record& record,
+                 FileFault& fault) {
+    record.entries.clear();
+    const std::string path = path_in(folder, record_name);
+    if (!view.regular_file_size(path)) {
+        return true;
+    }
+    std::string text;
+    int bad_line = 0;
+    if (!view.read(path, text, fault.reason)) {
+        fault.path = path;
+        return false;
+    }
+    if (!parse_record(text, record, bad_line)) {
+        fault = {path, Reason::at_line(Reason::Kind::damaged_record, bad_line)};
+        return false;
+    }
+    return true;
 }

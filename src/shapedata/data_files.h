@@ -30,6 +30,7 @@
 #include "project/failure.h"
 #include "project/merge.h"
 #include "project/outfit.h"
+#include "shapedata/record.h"
 
 // A data file of a moved entry, as the outfit's own project found it.
 struct DataFileNeed {
@@ -58,6 +59,11 @@ std::vector<DataFileNeed> moved_data_files(const MergedOutfit& merged);
 // @return nothing where no SliderSets folder holds it, or where BodySlide
 // would not read it (its name does not end in ".osp" or ".xml", in any case).
 std::optional<std::string> bodyslide_folder_of(const char* project);
+
+// The path of `project` under its BodySlide folder (bodyslide_folder_of),
+// from its SliderSets folder on, parts joined by '/': the name a record gives
+// the project of a merge.
+std::optional<std::string> path_in_layout(const char* project);
 
 // What the check needs of the file system; the tool's own reads the disk,
 // the tests' a table. The check lists each folder once and reads a file's
@@ -91,7 +97,13 @@ struct FileFault {
 
 // One file that BodySlide will look for in the merged outfit's folder.
 struct DataFileCopy {
-    enum class State { missing, other_bytes, same_bytes };
+    enum class State {
+        missing,
+        same_bytes,
+        other_bytes,          // another file, or quorvel's own changed since: never replaced
+        another_merges_copy,  // quorvel's copy for another merge: never replaced
+        outdated_copy,        // quorvel's own earlier copy for this merge, unchanged: replaced
+    };
     Outfit outfit;
     std::string source;         // where the outfit's own project found it
     std::string source_folder;  // the folder of `source`, under ShapeData/
@@ -116,17 +128,46 @@ struct DataFileCheck {
     std::vector<DataFileClash> clashes;
 };
 
+// The files that runs of merges wrote into the merged outfit's folder, as
+// its record says (record.h), and the merge being run now.
+struct OwnFiles {
+    const Record& record;
+    const MergeOfRecord& merge;
+    const std::string& layout;  // the output's BodySlide folder: the record's paths are under it
+};
+
+// Whose the file at `path` (under `own.layout`) is: quorvel's for this merge
+// and unchanged since (its bytes give the hash recorded), quorvel's for
+// another merge, or nobody's that quorvel knows (not recorded, or changed).
+enum class Owner { unknown, this_merge, another_merge };
+// @return false, with `fault` set, when the file cannot be read.
+bool owner_of(const OwnFiles& own, const FileSystemView& view, const std::string& path,
+              Owner& owner, FileFault& fault);
+
+// Reads the record of the merged folder `folder` into `record`: empty where
+// there is none.
+// @return false, with `fault` set, where it cannot be read or is damaged.
+bool read_record(const FileSystemView& view, const std::string& folder, Record& record,
+                 FileFault& fault);
+
+// ShapeData/`data_folder` of `output_folder`, each part that is there in the
+// case found, as the copies go there (DataFileCheck::target_folder).
+std::string merged_data_folder(const FileSystemView& view, const std::string& output_folder,
+                               const char* data_folder);
+
 // Checks, for each of `needs`, whether the file that its outfit's project
 // found (under ShapeData/ of `input_folders[outfit]`, skipped where that is
 // null) is where BodySlide will look for it for the merged project: in
 // ShapeData/`data_folder`/ of `output_folder`. A file that its own project
 // did not find either is left out; so is one of a clash, which `check`
-// holds once.
+// holds once. Names that differ in case alone are one file, as on Windows.
+// A file that stands there with other bytes is told apart by `own`, where
+// given: quorvel's earlier copy for this merge, another merge's, or another.
 // @return false, with `fault` set, when a file cannot be read.
 bool check_data_files(const std::vector<DataFileNeed>& needs,
                       const std::string* const input_folders[2], const std::string& output_folder,
-                      const char* data_folder, const FileSystemView& view, DataFileCheck& check,
-                      FileFault& fault);
+                      const char* data_folder, const FileSystemView& view, const OwnFiles* own,
+                      DataFileCheck& check, FileFault& fault);
 
 // The files of one outfit and folder that are not where BodySlide will look
 // for them in the merged outfit's folder.

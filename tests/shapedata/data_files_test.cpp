@@ -309,7 +309,7 @@ TEST_P(CheckDataFilesTest, ComparesWhatEachProjectFoundWithWhereBodySlideWillLoo
     const TableView view(test.files);
     DataFileCheck check;
     FileFault fault;
-    ASSERT_TRUE(check_data_files(test.needs, inputs, "Out", "Merged\\Sub", view, check, fault))
+    ASSERT_TRUE(check_data_files(test.needs, inputs, "Out", "Merged\\Sub", view, nullptr, check, fault))
         << fault.path;
     EXPECT_EQ(check.target_folder, test.target_folder);
     ASSERT_EQ(check.copies.size(), test.copies.size());
@@ -414,7 +414,7 @@ TEST_P(InputOutsideALayoutTest, IsLeftOutAndTheOtherChecked) {
     FileFault fault;
     ASSERT_TRUE(
         check_data_files({{Outfit::first, "a.osd", {"Both"}}, {Outfit::second, "b.osd", {"Both"}}},
-                         one_outside, "Out", "M", view, check, fault))
+                         one_outside, "Out", "M", view, nullptr, check, fault))
         << fault.path;
     ASSERT_EQ(check.copies.size(), 1U);
     EXPECT_EQ(number_of(check.copies[0].outfit), number_of(test.copy.outfit));
@@ -443,7 +443,7 @@ TEST(CheckDataFilesTest, SaysWhichFileCannotBeRead) {
     DataFileCheck check;
     FileFault fault;
     EXPECT_FALSE(check_data_files({{Outfit::first, "a.osd", {"One"}}}, input_1_alone, "Out", "M",
-                                  view, check, fault));
+                                  view, nullptr, check, fault));
     EXPECT_EQ(fault.path, "Out/ShapeData/M/a.osd");
     EXPECT_EQ(fault.reason.words, "refused");
 }
@@ -461,7 +461,7 @@ TEST(CheckDataFilesTest, ListsEachFolderOnce) {
                                   {Outfit::first, "c.osd", {"One", "Two"}},
                                   {Outfit::second, "d.osd", {"One"}},
                                   {Outfit::second, "gone.osd", {"One"}}},
-                                 inputs, "Out", "M", view, check, fault))
+                                 inputs, "Out", "M", view, nullptr, check, fault))
         << fault.path;
     ASSERT_EQ(check.copies.size(), 4U);
     std::vector<std::string> listed = view.listed;
@@ -490,7 +490,7 @@ TEST(CheckDataFilesTest, ReadsBytesOnlyWhereTheSizesAgree) {
                                   {Outfit::first, "longer.osd", {"One"}},
                                   {Outfit::first, "clash.osd", {"One"}},
                                   {Outfit::second, "clash.osd", {"Two"}}},
-                                 inputs, "Out", "M", view, check, fault))
+                                 inputs, "Out", "M", view, nullptr, check, fault))
         << fault.path;
     ASSERT_EQ(check.copies.size(), 3U);
     EXPECT_EQ(check.copies[0].state, State::same_bytes);

@@ -1,0 +1,166 @@
+#include "shapedata/placed_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shapedata/sha256.h"
+#include "support/test_support.h"
+
+namespace {
+
+using test_support::read_file;
+using test_support::write_file;
+namespace fs = std::filesystem;
+
+class PlacedFilesTest : public test_support::ScratchFolderTest {
+protected:
+    FileToPlace copy_of(const std::string& source, const std::string& target) {
+        return {path_of(target), path_of(source), {}, path_of(source), false};
+    }
+};
+
+// Bytes that a text-mode copy would change on Windows.
+const std::string data_bytes = std::string("OSD\r\n\n\0\x1a end", 12);
+
+std::string sha256_of(const std::string& bytes) {
+    Sha256 hash;
+    hash.add(bytes.data(), bytes.size());
+    return hash.hex_digest();
+}
+
+TEST_F(PlacedFilesTest, CopiesTheBytesIntoTheFoldersItMakesAndHashesThem) {
+    write_file(folder / "a.osd", data_bytes);
+    {
+        PlacedFiles placed;
+        FileFault fault;
+        ASSERT_TRUE(placed.place({copy_of("a.osd", "Out/ShapeData/M/Sub/a.osd"),
+                                  {path_of("Out/ShapeData/M/mesh.nif"), {}, "mesh", {}, false}},
+                                 fault))
+            << fault.path;
+        ASSERT_EQ(placed.placed().size(), 2U);
+        EXPECT_EQ(placed.placed()[0].sha256, sha256_of(data_bytes));
+        EXPECT_EQ(placed.placed()[1].sha256, sha256_of("mesh"));
+        placed.keep();
+    }
+    EXPECT_EQ(read_file(folder / "Out/ShapeData/M/Sub/a.osd"), data_bytes);
+    EXPECT_EQ(read_file(folder / "Out/ShapeData/M/mesh.nif"), "mesh");
+}
+
+TEST_F(PlacedFilesTest, TakesBackWhatItMadeUnlessKeptAndLeavesWhatWasThere) {
+    write_file(folder / "a.osd", data_bytes);
+    fs::create_directories(folder / "Out/ShapeData");
+    {
+        PlacedFiles placed;
+        FileFault fault;
+        ASSERT_TRUE(placed.place(
+            {copy_of("a.osd", "Out/ShapeData/M/Sub/a.osd"), copy_of("a.osd", "Out/ShapeData/M/b.osd")},
+            fault))
+            << fault.path;
+    }
+    EXPECT_TRUE(fs::exists(folder / "Out/ShapeData"));
+    EXPECT_FALSE(fs::exists(folder / "Out/ShapeData/M"));
+}
+
+// A file that another program put at a copy's name after the copy is not
+// the copy: it stays, and the take-back says so.
+TEST_F(PlacedFilesTest, LeavesAFileThatTookACopysNameMeanwhile) {
+    write_file(folder / "a.osd", data_bytes);
+    PlacedFiles placed;
+    FileFault fault;
+    ASSERT_TRUE(placed.place({copy_of("a.osd", "Out/a.osd"), copy_of("a.osd", "Out/b.osd")}, fault))
+        << fault.path;
+    fs::remove(folder / "Out/a.osd");
+    write_file(folder / "Out/a.osd", "someone else's");
+    std::vector<FileFault> left;
+    placed.take_back(left);
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_EQ(left[0].path, path_of("Out/a.osd"));
+    EXPECT_EQ(read_file(folder / "Out/a.osd"), "someone else's");
+    EXPECT_FALSE(fs::exists(folder / "Out/b.osd"));
+}
+
+TEST_F(PlacedFilesTest, NeverPutsANewFileOverOneThatIsThere) {
+    write_file(folder / "a.osd", data_bytes);
+    fs::create_directories(folder / "Out/M");
+    write_file(folder / "Out/M/a.osd", "there");
+    PlacedFiles placed;
+    FileFault fault;
+    EXPECT_FALSE(placed.place({copy_of("a.osd", "Out/M/a.osd")}, fault));
+    EXPECT_EQ(fault.path, path_of("Out/M/a.osd"));
+    EXPECT_EQ(fault.reason.kind, Reason::Kind::appeared_meanwhile);
+    EXPECT_EQ(read_file(folder / "Out/M/a.osd"), "there");
+    EXPECT_TRUE(placed.placed().empty());
+}
+
+TEST_F(PlacedFilesTest, ReplacesQuorvelsOwnFileWhereToldToAndTakesNoReplacedFileBack) {
+    write_file(folder / "a.osd", data_bytes);
+    fs::create_directories(folder / "Out");
+    write_file(folder / "Out/a.osd", "an earlier copy");
+    {
+        PlacedFiles placed;
+        FileFault fault;
+        FileToPlace file = copy_of("a.osd", "Out/a.osd");
+        file.replaces = true;
+        ASSERT_TRUE(placed.place({file}, fault)) << fault.path;
+        EXPECT_TRUE(placed.placed()[0].replaced);
+    }
+    EXPECT_EQ(read_file(folder / "Out/a.osd"), data_bytes);
+}
+
+// A link at a name written would have the copy written where it points,
+// outside ShapeData: refused, and nothing written anywhere.
+TEST_F(PlacedFilesTest, WritesThroughNoLinkAtAName) {
+    write_file(folder / "a.osd", data_bytes);
+    fs::create_directories(folder / "Out");
+    fs::create_directories(folder / "Elsewhere");
+    fs::create_symlink(folder / "Elsewhere/a.osd", folder / "Out/a.osd");
+    PlacedFiles placed;
+    FileFault fault;
+    EXPECT_FALSE(placed.place({copy_of("a.osd", "Out/a.osd")}, fault));
+    EXPECT_EQ(fault.path, path_of("Out/a.osd"));
+    EXPECT_FALSE(fs::exists(folder / "Elsewhere/a.osd"));
+    EXPECT_TRUE(fs::is_symlink(folder / "Out/a.osd"));
+}
+
+#ifndef _WIN32
+// A copy gets its source's mode less the umask, as cp gives it.
+TEST_F(PlacedFilesTest, GivesACopyTheModeOfItsSource) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0755}}) {
+        const std::string name = "source" + std::to_string(mode);
+        write_file(folder / name, data_bytes);
+        ASSERT_EQ(chmod(path_of(name).c_str(), mode), 0);
+        const mode_t mask = umask(022);
+        PlacedFiles placed;
+        FileFault fault;
+        const bool made = placed.place({copy_of(name, "Out/" + name)}, fault);
+        umask(mask);
+        ASSERT_TRUE(made) << fault.path;
+        struct stat status {};
+        ASSERT_EQ(stat(path_of("Out/" + name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, mode & ~mode_t{022}) << std::oct << mode;
+        placed.keep();
+    }
+}
+#endif
+
+// A failed copy leaves no temporary file and no half copy at its name; what
+// was put in place before it is the caller's to take back.
+TEST_F(PlacedFilesTest, AFailedCopyLeavesNothingOfItself) {
+    write_file(folder / "a.osd", data_bytes);
+    PlacedFiles placed;
+    FileFault fault;
+    EXPECT_FALSE(placed.place(
+        {copy_of("a.osd", "Out/A/a.osd"), copy_of("missing.osd", "Out/M/Sub/a.osd")}, fault));
+    EXPECT_EQ(fault.path, path_of("missing.osd"));
+    EXPECT_EQ(fault.reason.kind, Reason::Kind::system);
+    std::vector<FileFault> left;
+    placed.take_back(left);
+    EXPECT_TRUE(left.empty());
+    EXPECT_FALSE(fs::exists(folder / "Out"));
+}
+
+}  // namespace
