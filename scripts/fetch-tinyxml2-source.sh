@@ -4,10 +4,10 @@
 # later release: the configure of a build that compiles it in
 # (QUORVEL_TINYXML2_FETCH: the Windows cross builds, the fuzz build) runs it
 # with the build folder's _deps/, and checks the source's SHA-256 before it
-# compiles it (cmake/QuorvelTinyXML2.cmake). apt fetches it from the Debian mirror that
-# this machine's apt sources name, through a sources list and package lists
-# of its own in FOLDER/apt: nothing under /etc/apt is changed, and any user
-# may run it.
+# compiles it (cmake/QuorvelTinyXML2.cmake). apt fetches it from the Debian
+# mirror that this machine's apt sources name, through a sources list and
+# package lists of its own in FOLDER/apt: nothing under /etc/apt is changed,
+# and any user may run it.
 #
 #   fetch-tinyxml2-source.sh FOLDER
 set -eu
