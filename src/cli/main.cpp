@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 #endif
     const ConsoleCalls& console = system_console_calls();
     started = how_started(console);
-    const int status = run_tool(argc, argv);
+    const int status = run_tool(argc, argv, started);
     // Started from Explorer, the run has a window of its own, which would
     // close with the program before its last lines could be read.
     (void)hold_window_until_enter(started, console, stdout);
