@@ -6,7 +6,6 @@ set -eu
 cd "$(dirname "$0")/.."
 
 scripts/install-packages.sh cmake make g++-mingw-w64-x86-64 dpkg-dev
-scripts/fetch-tinyxml2-source.sh build-windows/_deps
 cmake --preset windows
 cmake --build --preset windows --parallel "$(nproc)"
 (cd build-windows && cpack -G ZIP)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Unpacks the source of TinyXML-2 that quorvel is pinned to, Debian 12's
-# source package 9.0.0+dfsg-3.1, into FOLDER/tinyxml2, for the builds that
-# compile it in (the Windows cross build, the fuzz build), on Debian 12 or
-# any later release; the build checks its SHA-256 before it compiles it
-# (cmake/QuorvelTinyXML2.cmake). apt fetches it from the Debian mirror that
-# this machine's apt sources name, through a sources list and package lists
-# of its own in FOLDER/apt: nothing under /etc/apt is changed, and any user
-# may run it.
+# source package 9.0.0+dfsg-3.1, into FOLDER/tinyxml2, on Debian 12 or any
+# later release: the configure of a build that compiles it in
+# (QUORVEL_TINYXML2_FETCH: the Windows cross builds, the fuzz build) runs it
+# with the build folder's _deps/, and checks the source's SHA-256 before it
+# compiles it (cmake/QuorvelTinyXML2.cmake). apt fetches it from the Debian
+# mirror that this machine's apt sources name, through a sources list and
+# package lists of its own in FOLDER/apt: nothing under /etc/apt is changed,
+# and any user may run it.
 #
 #   fetch-tinyxml2-source.sh FOLDER
 set -eu

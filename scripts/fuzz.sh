@@ -16,7 +16,6 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
 scripts/install-packages.sh cmake make clang libclang-rt-14-dev dpkg-dev
-scripts/fetch-tinyxml2-source.sh build-fuzz/_deps
 cmake --preset fuzz
 cmake --build --preset fuzz --parallel "$(nproc)"
 

@@ -13,11 +13,18 @@ scripts/install-packages.sh cmake make g++ clang-tidy clang-format cppcheck shel
 
 failed=()
 
-mapfile -t shell_scripts < <(git ls-files '*.sh' .ci/run)
+# repository_files FIND_TEST...: the repository's files that pass the test,
+# the build folders left out; found on the disk, so that an export without
+# git's history (a CI's download) is checked as a clone is.
+repository_files() {
+    find . -path './build*' -prune -o -type f \( "$@" \) -print | sed 's|^\./||' | sort
+}
+
+mapfile -t shell_scripts < <(repository_files -name '*.sh' -o -path ./.ci/run)
 echo "shellcheck: ${#shell_scripts[@]} scripts"
 shellcheck "${shell_scripts[@]}" || failed+=(shellcheck)
 
-mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+mapfile -t sources < <(repository_files -name '*.cpp' -o -name '*.h')
 echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run -Werror "${sources[@]}" || failed+=(clang-format)
 

@@ -2,8 +2,14 @@
 
 #include "cli/messages.h"
 
-bool hold_window_until_enter(const ConsoleCalls& console, std::FILE* output) {
-    if (console.attached_process_count() != 1 || !console.input_is_console()) {
+Started how_started(const ConsoleCalls& console) {
+    return console.attached_process_count() == 1 && console.input_is_console()
+               ? Started::from_explorer
+               : Started::from_a_shell;
+}
+
+bool hold_window_until_enter(Started started, const ConsoleCalls& console, std::FILE* output) {
+    if (started != Started::from_explorer) {
         return false;
     }
     // The line must show before the wait; a failed write changes no status,

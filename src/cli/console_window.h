@@ -27,12 +27,27 @@ struct ConsoleCalls {
 // find no console, for a terminal outlives the program there.
 const ConsoleCalls& system_console_calls();
 
-// Ends a run in a window that closes with the program: where the program is
-// the only process on its console and standard input is that console,
-// prints "Press Enter to close this window." on a line of its own to
-// `output`, flushes it, and waits for Enter. Anywhere else (a shell's
-// window, a pipe, a script) it prints and reads nothing.
+// How the program was started, as its console tells: decided once, at the
+// start of the run, for everything that the run does otherwise in a window
+// of its own.
+enum class Started {
+    // In a console that a shell shares (cmd.exe, PowerShell, a .bat file),
+    // with standard input from a file or a pipe, or without a console.
+    from_a_shell,
+    // Alone on a console that Windows made for it, which is also its
+    // standard input: Explorer's double click, or files dropped on it.
+    from_explorer,
+};
+
+// @return from_explorer where `console` has the program as its only process
+// and is its standard input, else from_a_shell.
+Started how_started(const ConsoleCalls& console);
+
+// Ends a run in a window that closes with the program: where `started` is
+// from_explorer, prints "Press Enter to close this window." on a line of its
+// own to `output`, flushes it, and waits for Enter on `console`. Started
+// from a shell, it prints and reads nothing.
 // @return true when it waited.
-bool hold_window_until_enter(const ConsoleCalls& console, std::FILE* output);
+bool hold_window_until_enter(Started started, const ConsoleCalls& console, std::FILE* output);
 
 #endif  // QUORVEL_CLI_CONSOLE_WINDOW_H

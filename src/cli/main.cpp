@@ -15,6 +15,10 @@ namespace {
 // Set where an allocation failed, for the terminate handler.
 volatile std::sig_atomic_t allocation_failed = 0;
 
+// How the program was started: decided once, before the run, and read by
+// the terminate handler too.
+Started started = Started::from_a_shell;
+
 // Called by operator new, the replacement one too, where memory runs out:
 // noted, then thrown as operator new would throw it.
 void note_allocation_failure() {
@@ -31,7 +35,7 @@ void note_allocation_failure() {
     std::printf("%s\n", plain_text(allocation_failed != 0 ? Message::out_of_memory
                                                           : Message::unexpected_error));
     (void)std::fflush(stdout);
-    (void)hold_window_until_enter(system_console_calls(), stdout);
+    (void)hold_window_until_enter(started, system_console_calls(), stdout);
     std::_Exit(1);
 }
 
@@ -45,9 +49,11 @@ int main(int argc, char** argv) {
     // and the status says so, rather than the signal ending the process.
     (void)std::signal(SIGPIPE, SIG_IGN);
 #endif
-    const int status = run_tool(argc, argv);
+    const ConsoleCalls& console = system_console_calls();
+    started = how_started(console);
+    const int status = run_tool(argc, argv, started);
     // Started from Explorer, the run has a window of its own, which would
     // close with the program before its last lines could be read.
-    (void)hold_window_until_enter(system_console_calls(), stdout);
+    (void)hold_window_until_enter(started, console, stdout);
     return status;
 }

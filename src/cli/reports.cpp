@@ -198,6 +198,27 @@ std::vector<std::string> listed_lines(const char* path, const tinyxml2::XMLEleme
     return lines;
 }
 
+std::vector<std::string> merge_command_lines(const char* program,
+                                             const std::vector<FoundOutfit>& outfits) {
+    if (outfits.empty()) {
+        return {};
+    }
+    const Argument program_path = Argument::given(program);
+    const Argument path_1 = Argument::given(outfits[0].path);
+    const Argument name_1 = Argument::from_file(outfits[0].name);
+    const bool both = outfits.size() >= 2;
+    const std::string command =
+        both ? message_text(Message::merge_command_of_two,
+                            {program_path, path_1, name_1, Argument::given(outfits[1].path),
+                             Argument::from_file(outfits[1].name)})
+             : message_text(Message::merge_command_of_one, {program_path, path_1, name_1});
+    return {message_text(Message::empty_line),
+            message_text(Message::merge_command_intro, {Argument::number(both ? 2 : 1)}),
+            message_text(Message::merge_command_fill_in,
+                         {Argument::given(both ? "source_file" : "osp_2")}),
+            message_text(Message::merge_command_usage), command};
+}
+
 std::vector<std::string> missing_outfit_lines(const tinyxml2::XMLElement& root,
                                               const char* outfit_name, const char* path) {
     const std::vector<const char*> names = outfit_names(root);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/dropped_files.h"
 #include "project/failure.h"
 #include "project/merge_warnings.h"
 #include "project/outfit.h"
@@ -32,6 +33,14 @@ std::vector<std::string> listed_failure_lines(const Failure& failure, const char
 // `root`: "PATH: N outfits", then one line per outfit, indented by two
 // spaces.
 std::vector<std::string> listed_lines(const char* path, const tinyxml2::XMLElement& root);
+
+// The lines after the list of files dropped on quorvel.exe: a blank line,
+// what to put in place of the command line's other settings, and last the
+// command line that runs `program` on the first two of `outfits` (on the
+// one, with osp_2 and outfit_2 left to fill in). None where `outfits` is
+// empty.
+std::vector<std::string> merge_command_lines(const char* program,
+                                             const std::vector<FoundOutfit>& outfits);
 
 // The lines that follow "outfit_N (NAME) not found in osp_N (PATH)" for the
 // project at `path` with root `root`, each indented by two spaces: its

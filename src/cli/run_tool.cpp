@@ -1,6 +1,7 @@
 #include "run_tool.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/dropped_files.h"
 #include "cli/messages.h"
 #include "cli/reports.h"
 #include "cli/version.h"
@@ -48,8 +50,21 @@ void print_other_uses() {
     }
 }
 
+// Started from Explorer without arguments: the ways to give them, after the
+// usage text.
+void print_ways_to_give_arguments() {
+    for (const Message line :
+         {Message::empty_line, Message::explorer_two_ways, Message::explorer_command_prompt,
+          Message::explorer_command_prompt_open, Message::explorer_command_prompt_run,
+          Message::explorer_batch_file, Message::explorer_batch_file_edit,
+          Message::explorer_batch_file_run, Message::explorer_drop_files,
+          Message::explorer_readme}) {
+        say(line);
+    }
+}
+
 // What a command line asks for.
-enum class Request { merge, list, help, version, usage };
+enum class Request { merge, list, help, version, usage, dropped_files };
 
 struct CommandLine {
     Request request = Request::usage;
@@ -59,9 +74,14 @@ struct CommandLine {
 
 // --help, --version and --list stand alone, each the first argument; the
 // options of a merge stand before its ten arguments, and are read here into
-// the command line. Anything else asks for the usage text.
-CommandLine read_command_line(int argc, const char* const* argv) {
+// the command line. Started from Explorer, project files alone are files
+// dropped on the program. Anything else asks for the usage text.
+CommandLine read_command_line(int argc, const char* const* argv, Started started) {
     CommandLine command;
+    if (started == Started::from_explorer && are_dropped_projects(argv + 1, argc - 1)) {
+        command.request = Request::dropped_files;
+        return command;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
         command.first_argument = 2;
         command.request = argc > 2 ? Request::list : Request::usage;
@@ -201,9 +221,11 @@ void say_waiting_for_the_folder(const std::string& folder) {
 // Prints the outfits of each of `paths`, one file after the other, with no
 // banner, so that a script reads the lines alone. A file that does not load
 // or is no version 1 project gets its message, naming it by its path, and the
-// files after it are listed all the same.
+// files after it are listed all the same. Where `first_outfits` is given, it
+// gets the first two named outfits of the files listed, in file order.
 // @return 0 where every file was listed, else 1.
-int list_projects(const char* const* paths, int count) {
+int list_projects(const char* const* paths, int count,
+                  std::vector<FoundOutfit>* first_outfits = nullptr) {
     int status = 0;
     for (int index = 0; index < count; ++index) {
         const char* path = paths[index];
@@ -221,7 +243,24 @@ int list_projects(const char* const* paths, int count) {
             continue;
         }
         print_lines(listed_lines(path, *root));
+        if (first_outfits != nullptr && first_outfits->size() < 2) {
+            const std::vector<const char*> names = outfit_names(*root);
+            for (std::size_t at = 0; at < names.size() && first_outfits->size() < 2; ++at) {
+                first_outfits->push_back({path, names[at]});
+            }
+        }
     }
+    return status;
+}
+
+// Files dropped on the program: listed as --list lists them, then the
+// command line that would merge the first two outfits, for the modder to
+// complete.
+// @return the status of the list.
+int show_dropped_files(const char* program, const char* const* paths, int count) {
+    std::vector<FoundOutfit> first_outfits;
+    const int status = list_projects(paths, count, &first_outfits);
+    print_lines(merge_command_lines(program, first_outfits));
     return status;
 }
 
@@ -332,14 +371,17 @@ bool write_merge(const MergedOutfit& merged, const RunSettings& settings, bool c
 }
 
 // The run: each stage in order, each failure an early return with its status.
-int run(int argc, const char* const* argv) {
-    const CommandLine command = read_command_line(argc, argv);
+int run(int argc, const char* const* argv, Started started) {
+    const CommandLine command = read_command_line(argc, argv, started);
     if (command.request == Request::version) {
         say(Message::version, {Argument::given(QUORVEL_VERSION)});
         return 0;
     }
     if (command.request == Request::list) {
         return list_projects(argv + command.first_argument, argc - command.first_argument);
+    }
+    if (command.request == Request::dropped_files) {
+        return show_dropped_files(argv[0], argv + 1, argc - 1);
     }
     say(Message::banner);
     if (command.request == Request::help) {
@@ -351,6 +393,9 @@ int run(int argc, const char* const* argv) {
         print_usage();
         if (any_argument_holds_a_quote(argc, argv)) {
             say(Message::argument_holds_a_quote);
+        }
+        if (started == Started::from_explorer && argc <= 1) {
+            print_ways_to_give_arguments();
         }
         return 1;
     }
@@ -406,12 +451,12 @@ int run(int argc, const char* const* argv) {
 
 }  // namespace
 
-int run_tool(int argc, const char* const* argv) {
+int run_tool(int argc, const char* const* argv, Started started) {
     int status = 1;  // unless the run returns
     // Whatever is thrown ends the run here, after the unwinding has released
     // the documents and removed a temporary file: the old output stays.
     try {
-        status = run(argc, argv);
+        status = run(argc, argv, started);
     } catch (const std::bad_alloc&) {
         say(Message::out_of_memory);
     } catch (const std::exception& error) {

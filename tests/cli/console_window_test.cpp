@@ -56,7 +56,7 @@ TEST_P(HoldWindowTest, WaitsForEnterOnlyAloneOnAConsoleThatIsItsInput) {
     static char buffer[1 << 16];
     ASSERT_EQ(std::setvbuf(output, buffer, _IOFBF, sizeof buffer), 0);
 
-    const bool waited = hold_window_until_enter(fake_calls, output);
+    const bool waited = hold_window_until_enter(how_started(fake_calls), fake_calls, output);
     ASSERT_EQ(std::fclose(output), 0);
 
     const std::string line =

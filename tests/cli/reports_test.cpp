@@ -82,6 +82,20 @@ TEST(MissingOutfitLinesTest, SaysSoOfAFileWithoutOutfits) {
               std::vector<std::string>{"  the file holds no outfits"});
 }
 
+// A name from a file is printed as the list prints it, its control bytes
+// escaped, so that the command line stays one line; no outfit, no command.
+TEST(MergeCommandLinesTest, NamesTheOutfitsAsTheListDoesAndOnlyWhereThereAreAny) {
+    const std::vector<FoundOutfit> outfits{{"C:\\Mods\\a b.osp", "Line\nfeed"},
+                                           {"C:\\Mods\\c.xml", "Esc\x1b"}};
+    const std::vector<std::string> lines = merge_command_lines("q.exe", outfits);
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(
+        lines[4],
+        "  \"q.exe\" \"C:\\Mods\\a b.osp\" \"Line\\x0afeed\" \"C:\\Mods\\c.xml\" \"Esc\\x1b\" "
+        "source_file output_file data_folder output_path output_name display_name");
+    EXPECT_EQ(merge_command_lines("q.exe", {}), std::vector<std::string>{});
+}
+
 TEST(SameNameWarningTest, CountsTheSetsOfTheNameInTheFile) {
     auto document = parse_project(
         "<SliderSetInfo version=\"1\"><SliderSet name=\"Twin\"/><SliderSet name=\"twin\"/>"

@@ -14,7 +14,7 @@ std::string run(const std::vector<std::string>& arguments, int& status) {
         argv.push_back(argument.c_str());
     }
     ::testing::internal::CaptureStdout();
-    status = run_tool(static_cast<int>(argv.size()), argv.data());
+    status = run_tool(static_cast<int>(argv.size()), argv.data(), Started::from_a_shell);
     return ::testing::internal::GetCapturedStdout();
 }
 

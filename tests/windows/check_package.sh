@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the zip of the Windows build, unpacked, under Wine:
 #
-#   contents            it holds the program, the documents, the examples and
-#                       the batch file, and nothing else
+#   contents            it holds one folder, named as the zip is, with the
+#                       program, the documents, the examples and the batch
+#                       file in it, and nothing else
 #   stripped            its quorvel.exe has no debug sections
 #   links               every link of its documents names a file it holds
 #   merge-example       its merge-example.bat merges the examples as the
@@ -28,6 +29,8 @@ package=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d)
 
 case $check in
     contents)
+        folders=$(cmake -E tar tf "$zip" | sed 's|/.*||' | sort -u | tr '\n' ' ')
+        [ "$folders" = "$(basename "$zip" .zip) " ] || { echo "the zip holds at its top: $folders"; exit 1; }
         listing=$(cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | sort | tr '\n' ' ')
         expected="CHANGELOG.md LICENSE.txt README.md TinyXML-2-LICENSE.txt doc/REFERENCE.md examples/ExampleBody.osp examples/ExampleCloak.osp merge-example.bat quorvel.exe "
         [ "$listing" = "$expected" ] || { echo "the zip holds $listing"; exit 1; }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Started from Explorer, quorvel.exe is alone on a console of its own, which
 # closes with it: it ends every run with a line and waits for Enter there,
-# also past the rest of the line that its answer was read from; in the
-# console of cmd.exe it does not. Wine makes a console of a terminal, which
+# also past the rest of the line that its answer was read from; without
+# arguments it says how to give them, and project files dropped on it are
+# listed with the command line that merges them. In the console of cmd.exe
+# it does none of that. Wine makes a console of a terminal, which
 # `script` gives it, with its keys from a pipe. Spaces come through as cursor
 # moves, so what it shows is compared without escapes, spaces and line ends.
 #
@@ -67,9 +69,24 @@ run_on_console() {
 
 failures=0
 press_enter=PressEntertoclosethiswindow.
-run_on_console "$launcher '$tool'" "$press_enter" $'\r'
+# The last of the lines on how to give the arguments, right before the wait.
+readme_line=mergesthem.README.md,besidequorvel.exeinitszip,showseverystep.
+run_on_console "$launcher '$tool'" "$readme_line$press_enter" $'\r'
 if [ "$console_status" != 1 ]; then
-    echo "alone on its console, the usage text: $console_status"
+    echo "alone on its console, the usage text and the ways to give the arguments: $console_status"
+    failures=$((failures + 1))
+fi
+
+# Two files dropped on it, by their Windows paths, as Explorer gives them.
+# Their first two outfits: osp2.osp's one, then the first of osp1.osp's.
+dropped_2=$(winepath -w "$scratch/run/osp2.osp" 2>/dev/null)
+dropped_1=$(winepath -w "$scratch/run/osp1.osp" 2>/dev/null)
+command_line=$(printf '"%s""%s""%s""%s"source_file' "$dropped_2" "Outfit Two" "$dropped_1" Other |
+    tr -d ' ')
+run_on_console "$launcher '$tool' '$dropped_2' '$dropped_1'" "$press_enter" $'\r'
+if [ "$console_status" != 0 ] || [ -z "$dropped_1" ] || ! console_shows "$command_line" ||
+    console_shows Usage:; then
+    echo "alone on its console, two dropped files: $console_status, no command line, or the usage"
     failures=$((failures + 1))
 fi
 
@@ -82,8 +99,14 @@ if [ "$console_status" != 0 ] || [ ! -f "$scratch/run/merged.osp" ]; then
 fi
 
 run_on_console "$launcher cmd /c '$tool'"
-if [ "$console_status" != 1 ] || console_shows "$press_enter"; then
-    echo "in the console of cmd.exe: status $console_status, or it waited"
+if [ "$console_status" != 1 ] || console_shows "$press_enter" || console_shows "$readme_line"; then
+    echo "in the console of cmd.exe: status $console_status, or it waited or guided"
+    failures=$((failures + 1))
+fi
+
+run_on_console "cd '$scratch/run' && $launcher cmd /c '$tool' osp1.osp"
+if [ "$console_status" != 1 ] || ! console_shows Usage: || console_shows "$press_enter"; then
+    echo "in the console of cmd.exe, a project file: status $console_status, no usage, or it waited"
     failures=$((failures + 1))
 fi
 [ "$failures" = 0 ]
