@@ -278,15 +278,24 @@ std::vector<std::string> warning_lines(const std::vector<MergeWarning>& warnings
     return lines;
 }
 
-std::vector<std::string> refusal_lines(const CopyRefusal& refusal) {
+std::vector<std::string> refusal_lines(const CopyRefusal& refusal, bool copy_data, bool mesh) {
+    const std::string options = copy_data && mesh ? plain_text(Message::options_both)
+                                : mesh            ? "--mesh"
+                                                  : "--copy-data";
+    const Argument named = Argument::given(options);
+    const Argument many = Argument::number(copy_data && mesh ? 2 : 1);
     std::vector<std::string> lines;
     std::transform(refusal.outside_the_layout.begin(), refusal.outside_the_layout.end(),
-                   std::back_inserter(lines), [](ProjectFile file) {
+                   std::back_inserter(lines), [&](ProjectFile file) {
                        return message_text(Message::outside_the_layout,
-                                           {Argument::given(file_name(file))});
+                                           {Argument::given(file_name(file)), named, many});
                    });
     if (refusal.data_folder_leads_out) {
-        lines.push_back(message_text(Message::data_folder_leads_out));
+        lines.push_back(mesh ? message_text(Message::data_folder_leads_out_of_the_mesh, {named, many})
+                             : message_text(Message::data_folder_leads_out));
+    }
+    if (refusal.source_file_not_a_name) {
+        lines.push_back(message_text(Message::source_file_not_a_name));
     }
     return lines;
 }

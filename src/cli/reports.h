@@ -60,9 +60,10 @@ std::string same_name_warning(const tinyxml2::XMLElement& root, const char* outf
 std::string warning_text(const MergeWarning& warning);
 std::vector<std::string> warning_lines(const std::vector<MergeWarning>& warnings);
 
-// The lines of a refusal of --copy-data: one for each file outside the
-// layout, in argument order, then one for the data folder.
-std::vector<std::string> refusal_lines(const CopyRefusal& refusal);
+// The lines of a refusal of --copy-data or --mesh, naming the options
+// given: one for each file outside the layout, in argument order, then one
+// for the data folder and one for the mesh's name.
+std::vector<std::string> refusal_lines(const CopyRefusal& refusal, bool copy_data, bool mesh);
 
 // The warning lines of the data file stage: one for each outfit and folder
 // of files not in place, one for each clash; or the one of files that could

@@ -70,6 +70,7 @@ struct CommandLine {
     Request request = Request::usage;
     int first_argument = 1;  // the first of the ten settings, or of the files to list
     bool copy_data = false;  // --copy-data, before the ten settings
+    bool mesh = false;       // --mesh, before the ten settings
 };
 
 // --help, --version and --list stand alone, each the first argument; the
@@ -95,10 +96,19 @@ CommandLine read_command_line(int argc, const char* const* argv, Started started
         command.request = Request::version;
         return command;
     }
-    for (; command.first_argument < argc &&
-           std::strcmp(argv[command.first_argument], "--copy-data") == 0;
-         ++command.first_argument) {
-        command.copy_data = true;
+    // Each option once, in either order.
+    for (; command.first_argument < argc; ++command.first_argument) {
+        const char* argument = argv[command.first_argument];
+        bool* option = std::strcmp(argument, "--copy-data") == 0 ? &command.copy_data
+                       : std::strcmp(argument, "--mesh") == 0    ? &command.mesh
+                                                                 : nullptr;
+        if (option == nullptr) {
+            break;
+        }
+        if (*option) {
+            return command;
+        }
+        *option = true;
     }
     if (argc - command.first_argument == 10) {
         command.request = Request::merge;
@@ -118,8 +128,9 @@ bool any_argument_holds_a_quote(int argc, const char* const* argv) {
     return false;
 }
 
-// The settings, with --copy-data one more line, and a blank line.
-void echo_settings(const RunSettings& settings, bool copy_data) {
+// The settings, with --copy-data and --mesh one more line each, and a blank
+// line.
+void echo_settings(const RunSettings& settings, const CommandLine& command) {
     const std::pair<Message, const char*> echoed[] = {
         {Message::echo_osp_1, settings.osp_1},
         {Message::echo_osp_2, settings.osp_2},
@@ -134,8 +145,12 @@ void echo_settings(const RunSettings& settings, bool copy_data) {
     for (const auto& [line, value] : echoed) {
         say(line, {Argument::given(value)});
     }
-    if (copy_data) {
+    if (command.copy_data) {
         say(Message::echo_copy_data, {Argument::given(settings.data_folder)});
+    }
+    if (command.mesh) {
+        say(Message::echo_mesh,
+            {Argument::given(settings.data_folder), Argument::given(settings.source_file)});
     }
     say(Message::empty_line);
 }
@@ -403,14 +418,14 @@ int run(int argc, const char* const* argv, Started started) {
     const RunSettings settings{arguments[0], arguments[1], arguments[2], arguments[3],
                                arguments[4], arguments[5], arguments[6], arguments[7],
                                arguments[8], arguments[9]};
-    echo_settings(settings, command.copy_data);
+    echo_settings(settings, command);
     if (!check_header_settings(settings)) {
         return 1;
     }
-    if (command.copy_data) {
-        const CopyRefusal refusal = paths_refused_for_copy(settings);
+    if (command.copy_data || command.mesh) {
+        const CopyRefusal refusal = paths_refused_for(settings, command.mesh);
         if (refusal.refused()) {
-            print_lines(refusal_lines(refusal));
+            print_lines(refusal_lines(refusal, command.copy_data, command.mesh));
             return 1;
         }
     }

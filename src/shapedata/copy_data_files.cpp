@@ -80,7 +80,7 @@ bool DiskView::read(const std::string& path, std::string& content, Reason& reaso
     return true;
 }
 
-CopyRefusal paths_refused_for_copy(const RunSettings& settings) {
+CopyRefusal paths_refused_for(const RunSettings& settings, bool mesh) {
     CopyRefusal refusal;
     const std::pair<ProjectFile, const char*> projects[] = {
         {ProjectFile::osp_1, settings.osp_1},
@@ -92,6 +92,7 @@ CopyRefusal paths_refused_for_copy(const RunSettings& settings) {
         }
     }
     refusal.data_folder_leads_out = !stays_in_shape_data(settings.data_folder);
+    refusal.source_file_not_a_name = mesh && !is_plain_file_name(settings.source_file);
     return refusal;
 }
 

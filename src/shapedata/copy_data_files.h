@@ -28,17 +28,19 @@ public:
     bool read(const std::string& path, std::string& content, Reason& reason) const override;
 };
 
-// Why `--copy-data` cannot run on the paths of `settings`: the project files
-// outside BodySlide's layout, in argument order, and a data_folder that leads
-// out of ShapeData. Looks at the paths alone.
+// Why `--copy-data` or `--mesh` cannot run on the paths of `settings`: the
+// project files outside BodySlide's layout, in argument order, a data_folder
+// that leads out of ShapeData, and, for the mesh (`mesh`), a source_file
+// that is not a file name alone. Looks at the paths alone.
 struct CopyRefusal {
     std::vector<ProjectFile> outside_the_layout;
     bool data_folder_leads_out = false;
+    bool source_file_not_a_name = false;
     [[nodiscard]] bool refused() const {
-        return !outside_the_layout.empty() || data_folder_leads_out;
+        return !outside_the_layout.empty() || data_folder_leads_out || source_file_not_a_name;
     }
 };
-CopyRefusal paths_refused_for_copy(const RunSettings& settings);
+CopyRefusal paths_refused_for(const RunSettings& settings, bool mesh);
 
 // A file that cannot be put in place, and why.
 struct DataFileProblem {

@@ -516,3 +516,9 @@ bool read_record(const FileSystemView& view, const std::string& folder, Record& 
     }
     return true;
 }
+
+bool is_plain_file_name(const char* name) {
+    const std::string_view text = name;
+    return !text.empty() && text != "." && text != ".." &&
+           text.find_first_of("/\\:") == std::string_view::npos;
+}

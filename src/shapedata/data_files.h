@@ -186,4 +186,8 @@ std::vector<FilesNotInPlace> files_not_in_place(const DataFileCheck& check);
 // "..", and it names no root.
 bool stays_in_shape_data(const char* data_folder);
 
+// Whether `name` is a file name alone: not empty, no slash of either kind, no
+// drive, not "." or "..".
+bool is_plain_file_name(const char* name);
+
 #endif  // QUORVEL_SHAPEDATA_DATA_FILES_H
