@@ -1,0 +1,44 @@
+// The real meshes beside the repository (QUORVEL_REAL_NIF_DIR, whose README
+// says what each holds), for the tests that read them; those tests skip
+// where the folder is absent.
+#ifndef QUORVEL_TESTS_MESH_REAL_MESHES_H
+#define QUORVEL_TESTS_MESH_REAL_MESHES_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace real_meshes {
+
+// The files of the games here, each of which reads and writes back as it is.
+inline std::vector<std::string> supported() {
+    return {"TestNifFile_Animated_LE.nif",
+            "TestNifFile_Furniture_Col_SE.nif",
+            "TestNifFile_Optimize_Dynamic_LE_to_SE.nif",
+            "TestNifFile_Optimize_LE_to_SE.nif",
+            "TestNifFile_Skinned_Dynamic_SE.nif",
+            "TestNifFile_Skinned_FO4.nif",
+            "TestNifFile_Skinned_NoNiSkinDataWeights.nif",
+            "TestNifFile_Skinned_SE.nif",
+            "TestNifFile_Static_FO4.nif",
+            "TestNifFile_Static_FO4_139.nif",
+            "TestNifFile_Static_SE.nif"};
+}
+
+inline std::filesystem::path path_of(const std::string& name) {
+    return std::filesystem::path(QUORVEL_REAL_NIF_DIR) / name;
+}
+
+// Why a test of `name` cannot run, or empty where it can.
+inline std::string missing(const std::string& name) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path_of(name), error)) {
+        return {};
+    }
+    return "no real mesh " + name +
+           " in " QUORVEL_REAL_NIF_DIR ": the meshes are kept beside the repository, not in it";
+}
+
+}  // namespace real_meshes
+
+#endif  // QUORVEL_TESTS_MESH_REAL_MESHES_H
