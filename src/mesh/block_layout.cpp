@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "mesh/block_walk.h"
+#include "mesh/nif_bytes.h"
 
 namespace {
 
@@ -96,6 +99,61 @@ constexpr LayoutOfType layouts[] = {
     {"BSClothExtraData", walk_cloth_extra_data, 0, true},
 };
 
+bool fail_at(MeshFailure& failure, MeshFailure::Kind kind, std::uint64_t detail,
+             std::uint32_t block, const NifFile& file) {
+    failure = MeshFailure{};
+    failure.kind = kind;
+    failure.detail = detail;
+    failure.block = block;
+    if (block != no_block) {
+        failure.block_type = std::string(file.type_of(block));
+    }
+    return false;
+}
+
+// The first reference or string index of `layout` that is out of range in
+// `file`, as its kind and value.
+bool check_indices(const NifFile& file, std::uint32_t block, const BlockLayout& layout,
+                   MeshFailure& failure) {
+    const std::string_view bytes = file.blocks[block].bytes();
+    for (const std::vector<std::uint32_t>* references :
+         {&layout.owned_references, &layout.pointers}) {
+        for (std::uint32_t at : *references) {
+            const std::uint32_t reference = u32_at(bytes, at);
+            if (static_cast<std::int32_t>(reference) != no_reference &&
+                reference >= file.blocks.size()) {
+                return fail_at(failure, MeshFailure::Kind::reference_out_of_range, reference, block,
+                               file);
+            }
+        }
+    }
+    for (std::uint32_t at : layout.strings) {
+        const std::uint32_t index = u32_at(bytes, at);
+        if (index != no_string && index >= file.header.strings.size()) {
+            return fail_at(failure, MeshFailure::Kind::string_index_out_of_range, index, block,
+                           file);
+        }
+    }
+    return true;
+}
+
+// Walks the block `block` of `file` into `layout` and checks it.
+bool check_block(const NifFile& file, std::uint32_t block, std::uint32_t root, BlockLayout& layout,
+                 MeshFailure& failure) {
+    const std::string_view bytes = file.blocks[block].bytes();
+    if (!walk_block(file.type_of(block), bytes, file.header.stream, layout)) {
+        return fail_at(failure, MeshFailure::Kind::block_layout_mismatch, bytes.size(), block,
+                       file);
+    }
+    if (!check_indices(file, block, layout, failure)) {
+        return false;
+    }
+    if (block == root && (layout.kind != BlockKind::node || !layout.complete)) {
+        return fail_at(failure, MeshFailure::Kind::root_not_a_node, 0, block, file);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool walk_block(std::string_view type, std::string_view bytes, std::uint32_t stream,
@@ -112,4 +170,25 @@ bool walk_block(std::string_view type, std::string_view bytes, std::uint32_t str
     walk.skip(known->fixed);
     layout.complete = known->complete;
     return !walk.broken && (!known->complete || walk.at == bytes.size());
+}
+
+bool walk_blocks(const NifFile& file, std::vector<BlockLayout>* layouts, MeshFailure& failure) {
+    if (file.roots.empty() || file.roots[0] < 0 ||
+        static_cast<std::uint64_t>(file.roots[0]) >= file.blocks.size()) {
+        return fail_at(failure, MeshFailure::Kind::root_not_a_node, 0, no_block, file);
+    }
+    const auto root = static_cast<std::uint32_t>(file.roots[0]);
+    if (layouts != nullptr) {
+        layouts->assign(file.blocks.size(), BlockLayout{});
+    }
+    for (std::uint32_t i = 0; i < file.blocks.size(); ++i) {
+        // Filled by check_block where the layouts are not kept.
+        // cppcheck-suppress unassignedVariable
+        BlockLayout walked;
+        if (!check_block(file, i, root, layouts != nullptr ? (*layouts)[i] : walked, failure)) {
+            return false;
+        }
+    }
+    failure = MeshFailure{};
+    return true;
 }

@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "mesh/mesh_failure.h"
+#include "mesh/nif_file.h"
+
 // The offset of a field that a block does not have.
 constexpr std::uint32_t no_field = 0xFFFFFFFFU;
 constexpr std::int32_t no_reference = -1;
@@ -97,5 +100,13 @@ struct BlockLayout {
 // `bytes` exactly (a count in it reaching past its end included).
 bool walk_block(std::string_view type, std::string_view bytes, std::uint32_t stream,
                 BlockLayout& layout);
+
+// Walks every block of `file` (walk_block): a block of a known layout must
+// be filled by its fields, its references must name blocks of the file and
+// its string indices strings of the table; the first root must be a node of
+// a known layout. Keeps each block's layout in `layouts` where it is given.
+// @return false, with `failure` set (all but `mesh`), at the first block
+// that fails.
+bool walk_blocks(const NifFile& file, std::vector<BlockLayout>* layouts, MeshFailure& failure);
 
 #endif  // QUORVEL_MESH_BLOCK_LAYOUT_H

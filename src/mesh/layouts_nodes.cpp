@@ -18,7 +18,7 @@ std::uint32_t walk_object_net(BlockWalk& walk, bool lighting_shader) {
 void walk_av_object(BlockWalk& walk) {
     walk.skip(4);
     walk.layout.transform = walk.offset();
-    walk.skip(13 * 4);
+    walk.skip(52);  // 13 floats
     walk.owned();
 }
 

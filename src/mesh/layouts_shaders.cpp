@@ -85,9 +85,9 @@ void walk_lighting_shader(BlockWalk& walk) {
     if (walk.stream >= first_fallout4_stream) {
         walk.string();  // the wet material
     }
-    // Texture clamp mode, alpha, refraction, glossiness, specular colour and
-    // strength.
-    walk.skip(4 * 4 + 12 + 4);
+    // Texture clamp mode, alpha, refraction, glossiness (four bytes each),
+    // specular colour (12) and strength (4).
+    walk.skip(32);
     if (walk.stream < first_fallout4_stream) {
         walk.skip(8);  // soft lighting, rim light power
     }
@@ -101,7 +101,7 @@ void walk_lighting_shader(BlockWalk& walk) {
         // Grayscale to palette, fresnel, the wetness: specular scale and
         // power, minimum, (stream 130:) envmap scale, fresnel, metalness,
         // (after 130:) one more.
-        walk.skip(5 * 4);
+        walk.skip(20);
         if (walk.stream == first_fallout4_stream) {
             walk.skip(4);
         }

@@ -9,7 +9,7 @@ namespace {
 constexpr std::uint64_t has_positions = 1ULL << 44;
 // A transform of NiSkinData and BSSkin::BoneData: rotation (9 floats),
 // translation (3), scale (1).
-constexpr std::uint64_t transform_bytes = 13 * 4;
+constexpr std::uint64_t transform_bytes = 52;
 constexpr std::uint64_t bounds_bytes = 16;
 constexpr std::uint64_t triangle_bytes = 6;
 
@@ -64,10 +64,49 @@ void walk_skin_data(BlockWalk& walk) {
     }
 }
 
-// Skyrim SE's vertex data for the whole shape, then the partitions, each
-// with its bones, vertex map, weights, strips or triangles and bone
-// indices; Skyrim SE adds a vertex description and the shape's own
-// triangles to each.
+namespace {
+
+// One partition: its bones, vertex map, weights, strips or triangles and
+// bone indices; Skyrim SE adds a vertex description and the shape's own
+// triangles.
+void walk_partition(BlockWalk& walk) {
+    const std::uint16_t vertices = walk.u16();
+    const std::uint16_t triangles = walk.u16();
+    const std::uint16_t bones = walk.u16();
+    const std::uint16_t strips = walk.u16();
+    const std::uint64_t weights = walk.u16();
+    walk.layout.triangle_count += triangles;
+    walk.skip_items(bones, 2);
+    if (walk.u8() != 0) {
+        walk.skip_items(vertices, 2);  // vertex map
+    }
+    if (walk.u8() != 0) {
+        walk.skip_items(vertices * weights, 4);
+    }
+    std::uint64_t strip_points = 0;
+    for (std::uint16_t i = 0; i < strips && !walk.broken; ++i) {
+        strip_points += walk.u16();
+    }
+    if (walk.u8() != 0) {
+        if (strips != 0) {
+            walk.skip_items(strip_points, 2);
+        } else {
+            walk.skip_items(triangles, triangle_bytes);
+        }
+    }
+    if (walk.u8() != 0) {
+        walk.skip_items(vertices * weights, 1);  // bone indices
+    }
+    walk.skip(2);  // level of detail, global vertex buffer
+    if (walk.stream == skyrim_se_stream) {
+        walk.skip(8);
+        walk.skip_items(triangles, triangle_bytes);
+    }
+}
+
+}  // namespace
+
+// Skyrim SE's vertex data for the whole shape, then the partitions.
 void walk_skin_partition(BlockWalk& walk) {
     BlockLayout& layout = walk.layout;
     layout.kind = BlockKind::skin_partition;
@@ -90,37 +129,6 @@ void walk_skin_partition(BlockWalk& walk) {
         }
     }
     for (std::uint32_t p = 0; p < partitions && !walk.broken; ++p) {
-        const std::uint16_t vertices = walk.u16();
-        const std::uint16_t triangles = walk.u16();
-        const std::uint16_t bones = walk.u16();
-        const std::uint16_t strips = walk.u16();
-        const std::uint64_t weights = walk.u16();
-        layout.triangle_count += triangles;
-        walk.skip_items(bones, 2);
-        if (walk.u8() != 0) {
-            walk.skip_items(vertices, 2);  // vertex map
-        }
-        if (walk.u8() != 0) {
-            walk.skip_items(vertices * weights, 4);
-        }
-        std::uint64_t strip_points = 0;
-        for (std::uint16_t i = 0; i < strips && !walk.broken; ++i) {
-            strip_points += walk.u16();
-        }
-        if (walk.u8() != 0) {
-            if (strips != 0) {
-                walk.skip_items(strip_points, 2);
-            } else {
-                walk.skip_items(triangles, triangle_bytes);
-            }
-        }
-        if (walk.u8() != 0) {
-            walk.skip_items(vertices * weights, 1);  // bone indices
-        }
-        walk.skip(2);  // level of detail, global vertex buffer
-        if (walk.stream == skyrim_se_stream) {
-            walk.skip(8);
-            walk.skip_items(triangles, triangle_bytes);
-        }
+        walk_partition(walk);
     }
 }

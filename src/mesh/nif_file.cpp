@@ -245,50 +245,6 @@ bool read_blocks_and_footer(Cursor& cursor, const std::vector<std::uint16_t>& ty
     return true;
 }
 
-bool fail_at(MeshFailure& failure, MeshFailure::Kind kind, std::uint64_t detail,
-             std::uint32_t block, const NifFile& file) {
-    fail(failure, kind, detail, block);
-    failure.block_type = std::string(file.type_of(block));
-    return false;
-}
-
-// Walks every block of a known layout: its fields must fill it, its
-// references name blocks of the file and its string indices strings of the
-// table. The first root must be a node.
-bool check_blocks(const NifFile& file, MeshFailure& failure) {
-    const auto root = static_cast<std::uint32_t>(file.roots[0]);
-    BlockLayout layout;
-    for (std::uint32_t i = 0; i < file.blocks.size(); ++i) {
-        const std::string_view bytes = file.blocks[i].bytes();
-        if (!walk_block(file.type_of(i), bytes, file.header.stream, layout)) {
-            return fail_at(failure, MeshFailure::Kind::block_layout_mismatch, bytes.size(), i,
-                           file);
-        }
-        for (const std::vector<std::uint32_t>* references :
-             {&layout.owned_references, &layout.pointers}) {
-            for (std::uint32_t at : *references) {
-                const std::uint32_t reference = u32_at(bytes, at);
-                if (static_cast<std::int32_t>(reference) != no_reference &&
-                    reference >= file.blocks.size()) {
-                    return fail_at(failure, MeshFailure::Kind::reference_out_of_range, reference, i,
-                                   file);
-                }
-            }
-        }
-        for (std::uint32_t at : layout.strings) {
-            const std::uint32_t index = u32_at(bytes, at);
-            if (index != no_string && index >= file.header.strings.size()) {
-                return fail_at(failure, MeshFailure::Kind::string_index_out_of_range, index, i,
-                               file);
-            }
-        }
-        if (i == root && (layout.kind != BlockKind::node || !layout.complete)) {
-            return fail_at(failure, MeshFailure::Kind::root_not_a_node, 0, i, file);
-        }
-    }
-    return true;
-}
-
 // Appends to `out` everything of the file's bytes before its blocks.
 void append_header(const NifFile& file, std::string& out) {
     const NifHeader& header = file.header;
@@ -366,15 +322,7 @@ bool read_nif(std::string_view bytes, NifFile& file, MeshFailure& failure) {
     if (!read_blocks_and_footer(cursor, type_indices, sizes, file, failure)) {
         return false;
     }
-    if (file.roots.empty() || file.roots[0] < 0 ||
-        static_cast<std::uint64_t>(file.roots[0]) >= file.blocks.size()) {
-        return fail(failure, MeshFailure::Kind::root_not_a_node, 0);
-    }
-    if (!check_blocks(file, failure)) {
-        return false;
-    }
-    failure = MeshFailure{};
-    return true;
+    return walk_blocks(file, nullptr, failure);
 }
 
 std::string nif_bytes(const NifFile& file) {

@@ -57,7 +57,7 @@ void add_missing(ShapeGeometry& geometry, std::string_view bytes, const BlockLay
 }  // namespace
 
 float half_float(std::uint16_t bits) {
-    const int exponent = (bits >> 10U) & 0x1FU;
+    const auto exponent = static_cast<int>((bits >> 10U) & 0x1FU);
     const auto mantissa = static_cast<float>(bits & 0x3FFU);
     float magnitude = 0;
     if (exponent == 0) {

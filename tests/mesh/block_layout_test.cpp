@@ -18,10 +18,14 @@
 #include "mesh/nif_file.h"
 #include "mesh/real_meshes.h"
 #include "mesh/shape_geometry.h"
+#include "support/nif_edit.h"
 #include "support/test_support.h"
 
 namespace {
 
+using nif_edit::block_named;
+using nif_edit::layout_of;
+using nif_edit::own_bytes;
 using Kind = MeshFailure::Kind;
 
 // A real file, read; the test skips where it is absent.
@@ -46,25 +50,6 @@ public:
         GTEST_SKIP() << (real).missing; \
     }                                   \
     ASSERT_TRUE((real).read)
-
-BlockLayout layout_of(const NifFile& file, std::uint32_t block) {
-    BlockLayout layout;
-    EXPECT_TRUE(
-        walk_block(file.type_of(block), file.blocks[block].bytes(), file.header.stream, layout));
-    return layout;
-}
-
-std::uint32_t shape_named(const NifFile& file, const std::string& name) {
-    for (std::uint32_t i = 0; i < file.blocks.size(); ++i) {
-        const BlockLayout layout = layout_of(file, i);
-        if (layout.kind == BlockKind::shape &&
-            file.header.strings[u32_at(file.blocks[i].bytes(), layout.name)] == name) {
-            return i;
-        }
-    }
-    ADD_FAILURE() << "no shape " << name;
-    return 0;
-}
 
 // The real files, and the types in each that have no layout here.
 struct KnownTypes {
@@ -217,8 +202,8 @@ TEST_P(OneModelInEveryFormat, HasTheVerticesOfTheSkyrimFile) {
     SKIP_WITHOUT(real);
     for (const char* name : {"cylinder_1", "cylinder_2"}) {
         const ShapeGeometry expected =
-            shape_geometry(reference.file, shape_named(reference.file, name));
-        const ShapeGeometry geometry = shape_geometry(real.file, shape_named(real.file, name));
+            shape_geometry(reference.file, block_named(reference.file, name));
+        const ShapeGeometry geometry = shape_geometry(real.file, block_named(real.file, name));
         ASSERT_EQ(expected.positions.size(), 136U);
         EXPECT_EQ(geometry.vertex_count, 136U) << name;
         EXPECT_EQ(geometry.triangle_count, 68U) << name;
@@ -462,16 +447,6 @@ struct BrokenBlock {
 };
 
 class BrokenBlockTest : public ::testing::TestWithParam<BrokenBlock> {};
-
-// Gives `block` its own copy of its bytes.
-std::string& own_bytes(NifFile& file, std::uint32_t block) {
-    NifBlock& changed = file.blocks[block];
-    if (!changed.owned) {
-        changed.own = std::string(changed.source);
-        changed.owned = true;
-    }
-    return changed.own;
-}
 
 TEST_P(BrokenBlockTest, IsRefusedAtTheBlock) {
     RealFile real("TestNifFile_Skinned_SE.nif");
