@@ -81,7 +81,8 @@ struct MeshFailure {
 };
 
 // What a merge did otherwise than copy mesh 2's shapes, and went on.
-// `name` is the shape, bone or extra data concerned.
+// `name` is the shape, bone or extra data concerned, `block_type` the type
+// of the extra data.
 struct MeshWarning {
     enum class Kind {
         // A shape of one name in both meshes, where the two differ: mesh 1's
@@ -92,8 +93,10 @@ struct MeshWarning {
         // mesh 2's skins now follow mesh 1's bone.
         bone_differs,
         // Mesh 2's root has extra data of a type and name that mesh 1's
-        // root has with another value: mesh 2's is left out (the HDT-SMP
-        // physics file is the common case).
+        // root has with another value (the HDT-SMP physics file is the
+        // common case), or of a type without a layout here that mesh 1's
+        // root does not have alike (its name then empty): mesh 2's is left
+        // out.
         extra_data_left_out,
         // Mesh 2 has cloth data (BSClothExtraData), which names bones
         // inside a blob this program does not read: it is left out, and
@@ -107,6 +110,7 @@ struct MeshWarning {
 
     Kind kind = Kind::shape_differs;
     std::string name;
+    std::string block_type;
     What what = What::none;
     std::uint64_t value_1 = 0;
     std::uint64_t value_2 = 0;
