@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mesh/block_layout.h"
@@ -63,11 +64,16 @@ void compare_shapes(MergedFile& merged, const MeshIndex& kept_mesh, std::uint32_
     }
 }
 
-// The string that the index at `at` of a block names; "\0none" for none, which
-// no string of a table equals as a whole.
-std::string_view string_at(const MeshIndex& mesh, std::string_view bytes, std::uint32_t at) {
-    const std::uint32_t index = u32_at(bytes, at);
-    return index == no_string ? std::string_view("\0none", 5) : mesh.file->header.strings[index];
+// Whether the string indices at `at` of two blocks name the same string,
+// or both none.
+bool same_string(const MeshIndex& a_mesh, std::string_view a_bytes, const MeshIndex& b_mesh,
+                 std::string_view b_bytes, std::uint32_t at) {
+    const std::uint32_t a = u32_at(a_bytes, at);
+    const std::uint32_t b = u32_at(b_bytes, at);
+    if (a == no_string || b == no_string) {
+        return a == b;
+    }
+    return a_mesh.file->header.strings[a] == b_mesh.file->header.strings[b];
 }
 
 // Whether two extra data blocks of one type hold the same value: the same
@@ -83,8 +89,7 @@ bool same_value(const MeshIndex& a_mesh, std::uint32_t a, const MeshIndex& b_mes
     std::size_t from = 0;
     for (std::uint32_t at : layout.strings) {
         if (a_bytes.substr(from, at - from) != b_bytes.substr(from, at - from) ||
-            (at != layout.name &&
-             string_at(a_mesh, a_bytes, at) != string_at(b_mesh, b_bytes, at))) {
+            (at != layout.name && !same_string(a_mesh, a_bytes, b_mesh, b_bytes, at))) {
             return false;
         }
         from = at + 4;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,40 +29,23 @@ using nif_edit::layout_of;
 using nif_edit::own_bytes;
 using Kind = MeshFailure::Kind;
 
-// A real file, read; the test skips where it is absent.
-class RealFile {
-public:
-    explicit RealFile(const std::string& name) {
-        missing = real_meshes::missing(name);
-        if (missing.empty()) {
-            bytes = test_support::read_file(real_meshes::path_of(name));
-            MeshFailure failure;
-            read = read_nif(bytes, file, failure);
-        }
-    }
-    std::string missing;
-    std::string bytes;
-    NifFile file;
-    bool read = false;
-};
-
-#define SKIP_WITHOUT(real)              \
-    if (!(real).missing.empty()) {      \
-        GTEST_SKIP() << (real).missing; \
-    }                                   \
-    ASSERT_TRUE((real).read)
-
 // The real files, and the types in each that have no layout here.
 struct KnownTypes {
     const char* file;
     std::set<std::string> without_layout;
 };
 
+// What a failure or a skip prints of the case.
+void PrintTo(const KnownTypes& value, std::ostream* out) { *out << value.file; }
+
 class KnownTypesTest : public ::testing::TestWithParam<KnownTypes> {};
 
 TEST_P(KnownTypesTest, OnlyTheseTypesHaveNoLayout) {
-    const RealFile real(GetParam().file);
-    SKIP_WITHOUT(real);
+    real_meshes::Mesh real;
+    const std::string why_not = real_meshes::load(GetParam().file, real);
+    if (!why_not.empty()) {
+        GTEST_SKIP() << why_not;
+    }
     std::set<std::string> without_layout;
     for (std::uint32_t i = 0; i < real.file.blocks.size(); ++i) {
         if (layout_of(real.file, i).kind == BlockKind::unknown) {
@@ -129,8 +113,11 @@ class FullyKnownFile : public ::testing::TestWithParam<std::string> {};
 // Every block of a file that BodySlide's library wrote hangs from the root:
 // a reference that a layout passed over would leave a block unreached.
 TEST_P(FullyKnownFile, TheOwnedReferencesReachEveryBlockFromTheRoot) {
-    const RealFile real(GetParam());
-    SKIP_WITHOUT(real);
+    real_meshes::Mesh real;
+    const std::string why_not = real_meshes::load(GetParam(), real);
+    if (!why_not.empty()) {
+        GTEST_SKIP() << why_not;
+    }
     std::set<std::uint32_t> reached{static_cast<std::uint32_t>(real.file.roots[0])};
     std::vector<std::uint32_t> to_walk(reached.begin(), reached.end());
     while (!to_walk.empty()) {
@@ -150,8 +137,11 @@ TEST_P(FullyKnownFile, TheOwnedReferencesReachEveryBlockFromTheRoot) {
 // Its string table holds the strings its blocks name, each once: a string
 // index that a layout passed over would leave a string unnamed.
 TEST_P(FullyKnownFile, TheBlocksNameEveryStringOfTheTable) {
-    const RealFile real(GetParam());
-    SKIP_WITHOUT(real);
+    real_meshes::Mesh real;
+    const std::string why_not = real_meshes::load(GetParam(), real);
+    if (!why_not.empty()) {
+        GTEST_SKIP() << why_not;
+    }
     std::set<std::uint32_t> named;
     for (std::uint32_t i = 0; i < real.file.blocks.size(); ++i) {
         for (std::uint32_t at : layout_of(real.file, i).strings) {
@@ -166,8 +156,11 @@ TEST_P(FullyKnownFile, TheBlocksNameEveryStringOfTheTable) {
 
 // The skeleton root and bones of every skin are nodes.
 TEST_P(FullyKnownFile, EverySkinPointsAtNodes) {
-    const RealFile real(GetParam());
-    SKIP_WITHOUT(real);
+    real_meshes::Mesh real;
+    const std::string why_not = real_meshes::load(GetParam(), real);
+    if (!why_not.empty()) {
+        GTEST_SKIP() << why_not;
+    }
     for (std::uint32_t i = 0; i < real.file.blocks.size(); ++i) {
         const std::string_view bytes = real.file.blocks[i].bytes();
         for (std::uint32_t at : layout_of(real.file, i).pointers) {
@@ -196,10 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
 class OneModelInEveryFormat : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(OneModelInEveryFormat, HasTheVerticesOfTheSkyrimFile) {
-    const RealFile reference("TestNifFile_Optimize_LE_to_SE.nif");
-    const RealFile real(GetParam());
-    SKIP_WITHOUT(reference);
-    SKIP_WITHOUT(real);
+    real_meshes::Mesh reference;
+    real_meshes::Mesh real;
+    const std::string why_not = real_meshes::load("TestNifFile_Optimize_LE_to_SE.nif", reference) +
+                                real_meshes::load(GetParam(), real);
+    if (!why_not.empty()) {
+        GTEST_SKIP() << why_not;
+    }
     for (const char* name : {"cylinder_1", "cylinder_2"}) {
         const ShapeGeometry expected =
             shape_geometry(reference.file, block_named(reference.file, name));
@@ -288,6 +284,9 @@ struct MadeBlock {
     std::size_t pointers;
     std::size_t strings;
 };
+
+// What a failure or a skip prints of the case.
+void PrintTo(const MadeBlock& value, std::ostream* out) { *out << value.type; }
 
 class MadeBlockTest : public ::testing::TestWithParam<MadeBlock> {};
 
@@ -422,13 +421,14 @@ TEST(HalfFloat, ReadsNormalSubnormalAndSignedValues) {
 }
 
 TEST(DamagedRealFile, IsRefusedAtTheBlockWhoseCountReachesPastItsEnd) {
-    const RealFile real("TestNifFile_Corrupted.nif");
-    if (!real.missing.empty()) {
-        GTEST_SKIP() << real.missing;
+    const std::string why_not = real_meshes::missing("TestNifFile_Corrupted.nif");
+    if (!why_not.empty()) {
+        GTEST_SKIP() << why_not;
     }
     NifFile file;
     MeshFailure failure;
-    EXPECT_FALSE(read_nif(real.bytes, file, failure));
+    EXPECT_FALSE(read_nif(
+        test_support::read_file(real_meshes::path_of("TestNifFile_Corrupted.nif")), file, failure));
     EXPECT_EQ(failure.kind, Kind::block_layout_mismatch);
     EXPECT_EQ(failure.block, 2U);
     EXPECT_EQ(failure.block_type, "BSLightingShaderProperty");
@@ -446,11 +446,17 @@ struct BrokenBlock {
     std::uint64_t detail;
 };
 
+// What a failure or a skip prints of the case.
+void PrintTo(const BrokenBlock& value, std::ostream* out) { *out << value.name; }
+
 class BrokenBlockTest : public ::testing::TestWithParam<BrokenBlock> {};
 
 TEST_P(BrokenBlockTest, IsRefusedAtTheBlock) {
-    RealFile real("TestNifFile_Skinned_SE.nif");
-    SKIP_WITHOUT(real);
+    real_meshes::Mesh real;
+    const std::string why_not = real_meshes::load("TestNifFile_Skinned_SE.nif", real);
+    if (!why_not.empty()) {
+        GTEST_SKIP() << why_not;
+    }
     GetParam().make(real.file);
     const std::string broken = nif_bytes(real.file);
     NifFile file;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,41 +32,11 @@ namespace {
 
 using nif_edit::block_named;
 using nif_edit::layout_of;
+using real_meshes::load;
+using real_meshes::Mesh;
+using real_meshes::reread;
 using Kind = MeshFailure::Kind;
 using WarningKind = MeshWarning::Kind;
-
-// A read file and the bytes it views. Not to be moved: the views would
-// follow no move of the bytes.
-struct Mesh {
-    Mesh() = default;
-    Mesh(const Mesh&) = delete;
-    Mesh& operator=(const Mesh&) = delete;
-    std::string bytes;
-    NifFile file;
-};
-
-// Reads the real file `name` into `mesh`.
-// @return why it cannot, or empty.
-std::string load(const std::string& name, Mesh& mesh) {
-    std::string why_not = real_meshes::missing(name);
-    if (why_not.empty()) {
-        mesh.bytes = test_support::read_file(real_meshes::path_of(name));
-        MeshFailure failure;
-        if (!read_nif(mesh.bytes, mesh.file, failure)) {
-            why_not = name + " does not read";
-        }
-    }
-    return why_not;
-}
-
-// Writes `edited` out and reads it back into `mesh`, as a file that read_nif
-// accepts.
-void reread(const NifFile& edited, Mesh& mesh) {
-    mesh.bytes = nif_bytes(edited);
-    MeshFailure failure;
-    ASSERT_TRUE(read_nif(mesh.bytes, mesh.file, failure))
-        << static_cast<int>(failure.kind) << " at " << failure.block;
-}
 
 std::string_view string_at(const NifFile& file, std::string_view bytes, std::uint32_t at) {
     const std::uint32_t index = u32_at(bytes, at);
@@ -256,6 +227,9 @@ struct Pair {
     std::vector<const char*> added_nodes;
 };
 
+// What a failure or a skip prints of the case.
+void PrintTo(const Pair& value, std::ostream* out) { *out << value.name; }
+
 std::vector<std::uint32_t> shapes_in(const NifFile& file) {
     std::vector<std::uint32_t> shapes;
     for (std::uint32_t block = 0; block < file.blocks.size(); ++block) {
@@ -394,6 +368,9 @@ struct FilePair {
     std::vector<const char*> added_nodes;
 };
 
+// What a failure or a skip prints of the case.
+void PrintTo(const FilePair& value, std::ostream* out) { *out << value.second; }
+
 class FilePairTest : public MergeTest, public ::testing::WithParamInterface<FilePair> {};
 
 TEST_P(FilePairTest, CopiesTheShapesOfTheSecondAsTheyWere) {
@@ -482,6 +459,9 @@ struct WarningCase {
     std::vector<ExpectedWarning> warnings;
     std::size_t copied;
 };
+
+// What a failure or a skip prints of the case.
+void PrintTo(const WarningCase& value, std::ostream* out) { *out << value.name; }
 
 class WarningTest : public MergeTest, public ::testing::WithParamInterface<WarningCase> {};
 
@@ -732,6 +712,9 @@ struct Refusal {
     const char* shape_or_node;
     std::uint64_t detail;
 };
+
+// What a failure or a skip prints of the case.
+void PrintTo(const Refusal& value, std::ostream* out) { *out << value.name; }
 
 class RefusalTest : public MergeTest, public ::testing::WithParamInterface<Refusal> {};
 

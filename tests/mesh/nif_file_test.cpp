@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,21 @@ TEST_P(SupportedRealMesh, ReadsAndWritesBackByteForByte) {
     EXPECT_EQ(written, bytes);
 }
 
+// A stream that refuses every write: the writer must say so.
+TEST(WriteNif, SaysWhereTheStreamRefusesItsBytes) {
+    const std::string source = "TestNifFile_Static_SE.nif";
+    real_meshes::Mesh real;
+    const std::string why_not = real_meshes::load(source, real);
+    if (!why_not.empty()) {
+        GTEST_SKIP() << why_not;
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
+        std::fopen(real_meshes::path_of(source).string().c_str(), "rb"), &std::fclose);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(write_nif(real.file, stream.get()));
+    EXPECT_NE(std::ferror(stream.get()), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(RealMeshes, SupportedRealMesh,
                          ::testing::ValuesIn(real_meshes::supported()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
@@ -59,6 +75,9 @@ struct RefusedRealMesh {
     std::uint64_t detail;
     std::uint32_t block;
 };
+
+// What a failure or a skip prints of the case.
+void PrintTo(const RefusedRealMesh& value, std::ostream* out) { *out << value.file; }
 
 class RefusedRealMeshTest : public ::testing::TestWithParam<RefusedRealMesh> {};
 
@@ -98,21 +117,21 @@ struct BrokenFile {
     std::uint64_t detail;
 };
 
+// What a failure or a skip prints of the case.
+void PrintTo(const BrokenFile& value, std::ostream* out) { *out << value.name; }
+
 class BrokenFileTest : public ::testing::TestWithParam<BrokenFile> {};
 
 TEST_P(BrokenFileTest, IsRefusedWithItsReason) {
-    const std::string source = "TestNifFile_Skinned_SE.nif";
-    const std::string why_not = real_meshes::missing(source);
+    real_meshes::Mesh real;
+    const std::string why_not = real_meshes::load("TestNifFile_Skinned_SE.nif", real);
     if (!why_not.empty()) {
         GTEST_SKIP() << why_not;
     }
-    const std::string bytes = real_bytes(source);
-    NifFile file;
-    MeshFailure failure;
-    ASSERT_TRUE(read_nif(bytes, file, failure));
-    const std::string broken = GetParam().make(bytes, file);
+    const std::string broken = GetParam().make(real.bytes, real.file);
 
     NifFile read;
+    MeshFailure failure;
     EXPECT_FALSE(read_nif(broken, read, failure));
     EXPECT_EQ(failure.kind, GetParam().kind);
     EXPECT_EQ(failure.block, GetParam().block);

@@ -4,9 +4,14 @@
 #ifndef QUORVEL_TESTS_MESH_REAL_MESHES_H
 #define QUORVEL_TESTS_MESH_REAL_MESHES_H
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "mesh/nif_file.h"
+#include "support/test_support.h"
 
 namespace real_meshes {
 
@@ -37,6 +42,39 @@ inline std::string missing(const std::string& name) {
     }
     return "no real mesh " + name +
            " in " QUORVEL_REAL_NIF_DIR ": the meshes are kept beside the repository, not in it";
+}
+
+// A file read into `file`, which views `bytes`: neither is copied or
+// moved, as the views would not follow.
+struct Mesh {
+    Mesh() = default;
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+    std::string bytes;
+    NifFile file;
+};
+
+// Reads the real file `name` into `mesh`, failing the test where it is
+// there but does not read.
+// @return why it is not there, or empty.
+inline std::string load(const std::string& name, Mesh& mesh) {
+    const std::string why_not = missing(name);
+    if (why_not.empty()) {
+        mesh.bytes = test_support::read_file(path_of(name));
+        MeshFailure failure;
+        EXPECT_TRUE(read_nif(mesh.bytes, mesh.file, failure))
+            << name << ": " << static_cast<int>(failure.kind) << " at " << failure.block;
+    }
+    return why_not;
+}
+
+// Writes `edited` out and reads it back into `mesh`, as a file that read_nif
+// accepts.
+inline void reread(const NifFile& edited, Mesh& mesh) {
+    mesh.bytes = nif_bytes(edited);
+    MeshFailure failure;
+    EXPECT_TRUE(read_nif(mesh.bytes, mesh.file, failure))
+        << static_cast<int>(failure.kind) << " at " << failure.block;
 }
 
 }  // namespace real_meshes
