@@ -58,7 +58,7 @@ struct Mesh {
 // there but does not read.
 // @return why it is not there, or empty.
 inline std::string load(const std::string& name, Mesh& mesh) {
-    const std::string why_not = missing(name);
+    std::string why_not = missing(name);
     if (why_not.empty()) {
         mesh.bytes = test_support::read_file(path_of(name));
         MeshFailure failure;
