@@ -28,6 +28,10 @@
 #include "support/nif_edit.h"
 #include "support/test_support.h"
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 namespace {
 
 using nif_edit::block_named;
