@@ -99,15 +99,11 @@ constexpr LayoutOfType layouts[] = {
     {"BSClothExtraData", walk_cloth_extra_data, 0, true},
 };
 
+// A failure at the block `block` of `file`, which names its type.
 bool fail_at(MeshFailure& failure, MeshFailure::Kind kind, std::uint64_t detail,
              std::uint32_t block, const NifFile& file) {
-    failure = MeshFailure{};
-    failure.kind = kind;
-    failure.detail = detail;
-    failure.block = block;
-    if (block != no_block) {
-        failure.block_type = std::string(file.type_of(block));
-    }
+    refuse(failure, kind, detail, block);
+    failure.block_type = std::string(file.type_of(block));
     return false;
 }
 
@@ -175,7 +171,7 @@ bool walk_block(std::string_view type, std::string_view bytes, std::uint32_t str
 bool walk_blocks(const NifFile& file, std::vector<BlockLayout>* layouts, MeshFailure& failure) {
     if (file.roots.empty() || file.roots[0] < 0 ||
         static_cast<std::uint64_t>(file.roots[0]) >= file.blocks.size()) {
-        return fail_at(failure, MeshFailure::Kind::root_not_a_node, 0, no_block, file);
+        return refuse(failure, MeshFailure::Kind::root_not_a_node);
     }
     const auto root = static_cast<std::uint32_t>(file.roots[0]);
     if (layouts != nullptr) {

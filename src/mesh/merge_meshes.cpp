@@ -203,10 +203,8 @@ bool parent_for(MergedFile& merged, std::uint32_t shape, bool& roots_compared,
     }
     const std::string_view name = name_of(second, source);
     if (second.bone_names.find(name) == nullptr && first.bone_names.find(name) == nullptr) {
-        failure = MeshFailure{};
-        failure.kind = MeshFailure::Kind::shape_under_unlisted_node;
+        refuse(failure, MeshFailure::Kind::shape_under_unlisted_node, 0, shape);
         failure.mesh = Outfit::second;
-        failure.block = shape;
         failure.block_type = std::string(second.file->type_of(shape));
         failure.name = std::string(name);
         return false;
@@ -259,10 +257,8 @@ bool merge_meshes(const NifFile& mesh_1, const NifFile& mesh_2, MergedMesh& merg
                   MeshFailure& failure) {
     merged = MergedMesh{};
     if (mesh_2.header.stream != mesh_1.header.stream) {
-        failure = MeshFailure{};
-        failure.kind = MeshFailure::Kind::different_games;
+        refuse(failure, MeshFailure::Kind::different_games, mesh_2.header.stream);
         failure.mesh = Outfit::second;
-        failure.detail = mesh_2.header.stream;
         return false;
     }
     MeshIndex first;

@@ -18,12 +18,11 @@ constexpr std::uint8_t copying_done = 2;
 constexpr std::string_view added_node_type = "NiNode";
 constexpr std::size_t most_block_types = 0xFFFF;
 
+// A failure at mesh 2's block `block`, which names its type and name.
 bool fail_at(MeshFailure& failure, MeshFailure::Kind kind, const MeshIndex& mesh,
              std::uint32_t block) {
-    failure = MeshFailure{};
-    failure.kind = kind;
+    refuse(failure, kind, 0, block);
     failure.mesh = Outfit::second;
-    failure.block = block;
     failure.block_type = std::string(mesh.file->type_of(block));
     failure.name = std::string(name_of(mesh, block));
     return false;
@@ -287,10 +286,9 @@ bool finish_merged_file(MergedFile& merged, MeshFailure& failure) {
         }
     }
     if (merged.file.header.block_types.size() > most_block_types) {
-        failure = MeshFailure{};
-        failure.kind = MeshFailure::Kind::too_many_block_types;
+        refuse(failure, MeshFailure::Kind::too_many_block_types,
+               merged.file.header.block_types.size());
         failure.mesh = Outfit::second;
-        failure.detail = merged.file.header.block_types.size();
         return false;
     }
     return true;

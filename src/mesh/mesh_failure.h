@@ -54,15 +54,15 @@ struct MeshFailure {
         // Merging two read files (merge_meshes).
         // Mesh 2 is of another game than mesh 1; detail: its stream.
         different_games,
-        // A block to copy refers back to itself through its own blocks, or
-        // a node is its own parent.
+        // A block to copy refers back to itself through the blocks it owns,
+        // or a node is its own ancestor; block: the one met again.
         reference_cycle,
         // A block to copy has a type without a layout here.
         no_layout,
         // A block to copy is animated: it has a controller.
         controller_on_copied_block,
-        // An unskinned shape to copy hangs from a node that is neither the
-        // root nor a bone of any skin; name: the node's name.
+        // An unskinned shape to copy (block) hangs from a node that is
+        // neither the root nor a bone of any skin; name: the node's name.
         shape_under_unlisted_node,
         // A skin of a shape to copy names as a bone a block that is no
         // node; block: the skin.
@@ -79,6 +79,18 @@ struct MeshFailure {
     std::string name;
     std::uint64_t detail = 0;
 };
+
+// Makes `failure` one of `kind` with `detail` and the block at fault, and
+// nothing else of an earlier one.
+// @return false, for the caller to return.
+inline bool refuse(MeshFailure& failure, MeshFailure::Kind kind, std::uint64_t detail = 0,
+                   std::uint32_t block = no_block) {
+    failure = MeshFailure{};
+    failure.kind = kind;
+    failure.detail = detail;
+    failure.block = block;
+    return false;
+}
 
 // What a merge did otherwise than copy mesh 2's shapes, and went on.
 // `name` is the shape, bone or extra data concerned, `block_type` the type
@@ -98,14 +110,15 @@ struct MeshWarning {
         // root does not have alike (its name then empty): mesh 2's is left
         // out.
         extra_data_left_out,
-        // Mesh 2 has cloth data (BSClothExtraData), which names bones
-        // inside a blob this program does not read: it is left out, and
-        // mesh 1's kept.
+        // Mesh 2's root has cloth data (BSClothExtraData), which names
+        // bones inside a blob this program does not read, and mesh 1's
+        // root has none alike: mesh 2's is left out, mesh 1's kept.
         cloth_data_left_out,
         // The two roots have other transforms: mesh 2's unskinned shapes
         // that hang from it now hang from mesh 1's root.
         root_transform_differs,
     };
+    // In what two shapes of one name differ.
     enum class What { vertex_count, triangle_count, positions, none };
 
     Kind kind = Kind::shape_differs;

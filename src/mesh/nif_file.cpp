@@ -109,15 +109,6 @@ std::uint32_t version_in_line(std::string_view text) {
     return parts >= 2 ? version : 0;
 }
 
-bool fail(MeshFailure& failure, MeshFailure::Kind kind, std::uint64_t detail,
-          std::uint32_t block = no_block) {
-    failure = MeshFailure{};
-    failure.kind = kind;
-    failure.detail = detail;
-    failure.block = block;
-    return false;
-}
-
 bool supported_stream(std::uint32_t stream) {
     return stream == skyrim_stream || stream == skyrim_se_stream ||
            (stream >= first_fallout4_stream && stream <= last_fallout4_stream);
@@ -130,7 +121,7 @@ bool read_versions(Cursor& cursor, NifHeader& header, std::uint32_t& block_count
     const std::string_view start = cursor.bytes.substr(0, longest_version_line);
     const std::size_t line_end = start.find('\n');
     if (line_end == std::string_view::npos) {
-        return fail(failure, MeshFailure::Kind::not_a_nif, 0);
+        return refuse(failure, MeshFailure::Kind::not_a_nif, 0);
     }
     const std::string_view line = start.substr(0, line_end);
     std::string_view named_version;
@@ -139,11 +130,11 @@ bool read_versions(Cursor& cursor, NifHeader& header, std::uint32_t& block_count
     } else if (line.substr(0, netimmerse_line.size()) == netimmerse_line) {
         named_version = line.substr(netimmerse_line.size());
     } else {
-        return fail(failure, MeshFailure::Kind::not_a_nif, 0);
+        return refuse(failure, MeshFailure::Kind::not_a_nif, 0);
     }
     if (line != supported_version_line) {
-        return fail(failure, MeshFailure::Kind::unsupported_version,
-                    version_in_line(named_version));
+        return refuse(failure, MeshFailure::Kind::unsupported_version,
+                      version_in_line(named_version));
     }
     header.version_line = std::string(line);
     cursor.at = line_end + 1;
@@ -154,19 +145,19 @@ bool read_versions(Cursor& cursor, NifHeader& header, std::uint32_t& block_count
     block_count = cursor.u32();
     header.stream = cursor.u32();
     if (cursor.past_end) {
-        return fail(failure, MeshFailure::Kind::cut_short, cursor.bytes.size());
+        return refuse(failure, MeshFailure::Kind::cut_short, cursor.bytes.size());
     }
     if (header.version != nif_version_20_2_0_7) {
-        return fail(failure, MeshFailure::Kind::unsupported_version, header.version);
+        return refuse(failure, MeshFailure::Kind::unsupported_version, header.version);
     }
     if (header.endianness != 1) {
-        return fail(failure, MeshFailure::Kind::unsupported_endianness, header.endianness);
+        return refuse(failure, MeshFailure::Kind::unsupported_endianness, header.endianness);
     }
     if (header.user_version != bethesda_user_version) {
-        return fail(failure, MeshFailure::Kind::unsupported_user_version, header.user_version);
+        return refuse(failure, MeshFailure::Kind::unsupported_user_version, header.user_version);
     }
     if (!supported_stream(header.stream)) {
-        return fail(failure, MeshFailure::Kind::unsupported_stream, header.stream);
+        return refuse(failure, MeshFailure::Kind::unsupported_stream, header.stream);
     }
     return true;
 }
@@ -223,12 +214,12 @@ bool read_blocks_and_footer(Cursor& cursor, const std::vector<std::uint16_t>& ty
     for (std::uint32_t i = 0; i < sizes.size(); ++i) {
         NifBlock& block = file.blocks[i];
         if (type_indices[i] >= type_count) {
-            return fail(failure, MeshFailure::Kind::block_type_out_of_range, type_indices[i], i);
+            return refuse(failure, MeshFailure::Kind::block_type_out_of_range, type_indices[i], i);
         }
         block.type = type_indices[i];
         block.source = cursor.take(sizes[i]);
         if (cursor.past_end) {
-            return fail(failure, MeshFailure::Kind::cut_short, cursor.bytes.size(), i);
+            return refuse(failure, MeshFailure::Kind::cut_short, cursor.bytes.size(), i);
         }
     }
     const std::uint32_t root_count = cursor.u32();
@@ -237,10 +228,10 @@ bool read_blocks_and_footer(Cursor& cursor, const std::vector<std::uint16_t>& ty
         read_numbers(cursor, file.roots, 4);
     }
     if (cursor.past_end) {
-        return fail(failure, MeshFailure::Kind::cut_short, cursor.bytes.size());
+        return refuse(failure, MeshFailure::Kind::cut_short, cursor.bytes.size());
     }
     if (cursor.left() != 0) {
-        return fail(failure, MeshFailure::Kind::trailing_bytes, cursor.left());
+        return refuse(failure, MeshFailure::Kind::trailing_bytes, cursor.left());
     }
     return true;
 }
@@ -317,7 +308,7 @@ bool read_nif(std::string_view bytes, NifFile& file, MeshFailure& failure) {
     std::vector<std::uint32_t> sizes;
     read_tables(cursor, file.header, block_count, type_indices, sizes);
     if (cursor.past_end) {
-        return fail(failure, MeshFailure::Kind::cut_short, bytes.size());
+        return refuse(failure, MeshFailure::Kind::cut_short, bytes.size());
     }
     if (!read_blocks_and_footer(cursor, type_indices, sizes, file, failure)) {
         return false;
