@@ -197,10 +197,10 @@ std::uint32_t merged_string(MergedFile& merged, std::uint32_t index) {
     return *merged_index;
 }
 
-bool copy_blocks(MergedFile& merged, std::uint32_t block, MeshFailure& failure) {
-    if (merged.copying[block] != copying_none) {
-        return true;
-    }
+namespace {
+
+// copy_blocks, but for naming the block it copies for in a failure.
+bool copy_owned_blocks(MergedFile& merged, std::uint32_t block, MeshFailure& failure) {
     struct Step {
         std::uint32_t block;
         std::size_t next;
@@ -230,6 +230,19 @@ bool copy_blocks(MergedFile& merged, std::uint32_t block, MeshFailure& failure) 
             return false;
         }
         path.push_back({child, 0});
+    }
+    return true;
+}
+
+}  // namespace
+
+bool copy_blocks(MergedFile& merged, std::uint32_t block, MeshFailure& failure) {
+    if (merged.copying[block] != copying_none) {
+        return true;
+    }
+    if (!copy_owned_blocks(merged, block, failure)) {
+        failure.name = std::string(name_of(merged.second, block));
+        return false;
     }
     return true;
 }

@@ -62,7 +62,8 @@ std::uint32_t merged_string(MergedFile& merged, std::uint32_t index);
 // own, once each: a block that two copies own stays one. Each gets its
 // number in the merge; their bytes are written by finish_merged_file.
 // @return false, with `failure` set, where a block to copy has no layout
-// here, a controller, or owns a block that owns it.
+// here, a controller, or owns a block that owns it: its `name` then names
+// `block` (the shape or root extra data copied), `block` the block at fault.
 bool copy_blocks(MergedFile& merged, std::uint32_t block, MeshFailure& failure);
 
 // The node of the merge that stands for the node `node` of mesh 2: mesh 1's

@@ -14,8 +14,9 @@ constexpr std::uint32_t no_block = 0xFFFFFFFFU;
 // Why a mesh was refused. `mesh` says whose: set by merge_meshes, and by
 // read_nif's caller for a file it read. `block` and `block_type` name the
 // block at fault where there is one (`block` is its number in that mesh,
-// counted from 0), `name` the shape or node concerned, `detail` a number
-// whose meaning each kind states.
+// counted from 0); `name` the shape, root extra data or node concerned (of
+// a block to copy, the shape or root extra data it is copied for); `detail`
+// a number whose meaning each kind states.
 struct MeshFailure {
     enum class Kind {
         none,

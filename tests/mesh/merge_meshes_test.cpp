@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -772,7 +771,8 @@ INSTANTIATE_TEST_SUITE_P(
                     give_unknown_type(file, 7);
                     rename_every_shape(file);
                 },
-                Kind::no_layout, Outfit::second, 7, "BSUnknownShaderProperty", "", 0},
+                Kind::no_layout, Outfit::second, 7, "BSUnknownShaderProperty",
+                "cylinder_1 of outfit 2", 0},
         Refusal{"ControllerOnACopiedShape", "TestNifFile_Skinned_SE.nif",
                 "TestNifFile_Skinned_SE.nif",
                 [](NifFile& file) {

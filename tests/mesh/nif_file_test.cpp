@@ -23,7 +23,8 @@ std::string real_bytes(const std::string& name) {
     return test_support::read_file(real_meshes::path_of(name));
 }
 
-class SupportedRealMesh : public ::testing::TestWithParam<std::string> {};
+class SupportedRealMesh : public test_support::ScratchFolderTest,
+                          public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(SupportedRealMesh, ReadsAndWritesBackByteForByte) {
     const std::string why_not = real_meshes::missing(GetParam());
@@ -37,14 +38,15 @@ TEST_P(SupportedRealMesh, ReadsAndWritesBackByteForByte) {
     EXPECT_EQ(failure.kind, Kind::none);
     EXPECT_EQ(nif_bytes(file), bytes);
 
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::tmpfile(), &std::fclose);
+    // A file of the test's own folder: Windows makes std::tmpfile's in the
+    // drive's root, where another test may take the name first.
+    const std::string written = path_of("written.nif");
+    std::FILE* stream = std::fopen(written.c_str(), "wb");
     ASSERT_NE(stream, nullptr);
-    ASSERT_TRUE(write_nif(file, stream.get()));
-    ASSERT_EQ(std::fflush(stream.get()), 0);
-    std::rewind(stream.get());
-    std::string written(bytes.size() + 1, '\0');
-    written.resize(std::fread(written.data(), 1, written.size(), stream.get()));
-    EXPECT_EQ(written, bytes);
+    const bool wrote = write_nif(file, stream);
+    ASSERT_EQ(std::fclose(stream), 0);
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(test_support::read_file(written), bytes);
 }
 
 // A stream that refuses every write: the writer must say so.
