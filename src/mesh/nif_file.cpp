@@ -219,7 +219,9 @@ bool read_blocks_and_footer(Cursor& cursor, const std::vector<std::uint16_t>& ty
         block.type = type_indices[i];
         block.source = cursor.take(sizes[i]);
         if (cursor.past_end) {
-            return refuse(failure, MeshFailure::Kind::cut_short, cursor.bytes.size(), i);
+            refuse(failure, MeshFailure::Kind::cut_short, cursor.bytes.size(), i);
+            failure.block_type = std::string(file.type_of(i));
+            return false;
         }
     }
     const std::uint32_t root_count = cursor.u32();

@@ -425,14 +425,9 @@ TEST(DamagedRealFile, IsRefusedAtTheBlockWhoseCountReachesPastItsEnd) {
     if (!why_not.empty()) {
         GTEST_SKIP() << why_not;
     }
-    NifFile file;
-    MeshFailure failure;
-    EXPECT_FALSE(read_nif(
-        test_support::read_file(real_meshes::path_of("TestNifFile_Corrupted.nif")), file, failure));
-    EXPECT_EQ(failure.kind, Kind::block_layout_mismatch);
-    EXPECT_EQ(failure.block, 2U);
-    EXPECT_EQ(failure.block_type, "BSLightingShaderProperty");
-    EXPECT_EQ(failure.detail, 100U);
+    real_meshes::expect_refused(
+        test_support::read_file(real_meshes::path_of("TestNifFile_Corrupted.nif")),
+        Kind::block_layout_mismatch, 2, "BSLightingShaderProperty", 100);
 }
 
 // A file made from a real one by a change inside its blocks, and why it is
@@ -457,15 +452,10 @@ TEST_P(BrokenBlockTest, IsRefusedAtTheBlock) {
     if (!why_not.empty()) {
         GTEST_SKIP() << why_not;
     }
-    GetParam().make(real.file);
-    const std::string broken = nif_bytes(real.file);
-    NifFile file;
-    MeshFailure failure;
-    EXPECT_FALSE(read_nif(broken, file, failure));
-    EXPECT_EQ(failure.kind, GetParam().kind);
-    EXPECT_EQ(failure.block, GetParam().block);
-    EXPECT_EQ(failure.block_type, GetParam().block_type);
-    EXPECT_EQ(failure.detail, GetParam().detail);
+    const BrokenBlock& broken = GetParam();
+    broken.make(real.file);
+    real_meshes::expect_refused(nif_bytes(real.file), broken.kind, broken.block, broken.block_type,
+                                broken.detail);
 }
 
 // In the real file, block 0 is the root NiNode of 96 bytes (its children's

@@ -89,12 +89,8 @@ TEST_P(RefusedRealMeshTest, IsRefusedWithItsReason) {
     if (!why_not.empty()) {
         GTEST_SKIP() << why_not;
     }
-    NifFile file;
-    MeshFailure failure;
-    EXPECT_FALSE(read_nif(real_bytes(refused.file), file, failure));
-    EXPECT_EQ(failure.kind, refused.kind);
-    EXPECT_EQ(failure.detail, refused.detail);
-    EXPECT_EQ(failure.block, refused.block);
+    real_meshes::expect_refused(real_bytes(refused.file), refused.kind, refused.block, "",
+                                refused.detail);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,6 +112,7 @@ struct BrokenFile {
     std::function<std::string(const std::string& bytes, NifFile& file)> make;
     Kind kind;
     std::uint32_t block;
+    const char* block_type;
     std::uint64_t detail;
 };
 
@@ -130,97 +127,111 @@ TEST_P(BrokenFileTest, IsRefusedWithItsReason) {
     if (!why_not.empty()) {
         GTEST_SKIP() << why_not;
     }
-    const std::string broken = GetParam().make(real.bytes, real.file);
-
-    NifFile read;
-    MeshFailure failure;
-    EXPECT_FALSE(read_nif(broken, read, failure));
-    EXPECT_EQ(failure.kind, GetParam().kind);
-    EXPECT_EQ(failure.block, GetParam().block);
-    EXPECT_EQ(failure.detail, GetParam().detail);
+    const BrokenFile& broken = GetParam();
+    real_meshes::expect_refused(broken.make(real.bytes, real.file), broken.kind, broken.block,
+                                broken.block_type, broken.detail);
 }
 
 // The real file has 15 blocks and 7 block types; its 21861 bytes end with a
 // footer of one root (eight bytes).
-INSTANTIATE_TEST_SUITE_P(
-    HeaderAndFooter, BrokenFileTest,
-    ::testing::Values(
-        BrokenFile{"NoVersionLine",
-                   [](const std::string& bytes, NifFile&) { return "Not a" + bytes.substr(5); },
-                   Kind::not_a_nif, no_block, 0},
-        BrokenFile{"NoLineFeed",
-                   [](const std::string& bytes, NifFile&) { return bytes.substr(0, 38); },
-                   Kind::not_a_nif, no_block, 0},
-        BrokenFile{"OlderVersionLine",
-                   [](const std::string& bytes, NifFile&) {
-                       return "Gamebryo File Format, Version 20.0.0.5" + bytes.substr(38);
-                   },
-                   Kind::unsupported_version, no_block, 0x14000005},
-        BrokenFile{"OtherVersionNumber",
-                   [](const std::string&, NifFile& file) {
-                       file.header.version = 0x14020008;
-                       return nif_bytes(file);
-                   },
-                   Kind::unsupported_version, no_block, 0x14020008},
-        BrokenFile{"BigEndian",
-                   [](const std::string&, NifFile& file) {
-                       file.header.endianness = 0;
-                       return nif_bytes(file);
-                   },
-                   Kind::unsupported_endianness, no_block, 0},
-        BrokenFile{"OtherUserVersion",
-                   [](const std::string&, NifFile& file) {
-                       file.header.user_version = 11;
-                       return nif_bytes(file);
-                   },
-                   Kind::unsupported_user_version, no_block, 11},
-        BrokenFile{"AnotherGame",
-                   [](const std::string&, NifFile& file) {
-                       file.header.stream = 155;
-                       return nif_bytes(file);
-                   },
-                   Kind::unsupported_stream, no_block, 155},
-        BrokenFile{"CutInTheVersions",
-                   [](const std::string& bytes, NifFile&) { return bytes.substr(0, 50); },
-                   Kind::cut_short, no_block, 50},
-        BrokenFile{"CutInTheStringTable",
-                   [](const std::string& bytes, NifFile&) { return bytes.substr(0, 320); },
-                   Kind::cut_short, no_block, 320},
-        BrokenFile{"CutInABlock",
-                   [](const std::string& bytes, NifFile&) { return bytes.substr(0, 5000); },
-                   Kind::cut_short, 6, 5000},
-        BrokenFile{
-            "CutInTheFooter",
-            [](const std::string& bytes, NifFile&) { return bytes.substr(0, bytes.size() - 2); },
-            Kind::cut_short, no_block, 21859},
-        BrokenFile{"MoreBlocksThanTheFileHolds",
-                   [](const std::string&, NifFile& file) {
-                       file.blocks.push_back(file.blocks[6]);
-                       std::string broken = nif_bytes(file);
-                       return broken.substr(0, broken.size() - 9296);
-                   },
-                   Kind::cut_short, 15, 21867},
-        BrokenFile{"TrailingBytes",
-                   [](const std::string& bytes, NifFile&) { return bytes + "abc"; },
-                   Kind::trailing_bytes, no_block, 3},
-        BrokenFile{"BlockTypeOutOfRange",
-                   [](const std::string&, NifFile& file) {
-                       file.blocks[3].type = 7;
-                       return nif_bytes(file);
-                   },
-                   Kind::block_type_out_of_range, 3, 7},
-        BrokenFile{"NoRoot",
-                   [](const std::string&, NifFile& file) {
-                       file.roots.clear();
-                       return nif_bytes(file);
-                   },
-                   Kind::root_not_a_node, no_block, 0},
-        BrokenFile{"RootOutOfRange",
-                   [](const std::string&, NifFile& file) {
-                       file.roots[0] = 15;
-                       return nif_bytes(file);
-                   },
-                   Kind::root_not_a_node, no_block, 0}),
-    [](const ::testing::TestParamInfo<BrokenFile>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(HeaderAndFooter, BrokenFileTest,
+                         ::testing::Values(BrokenFile{"NoVersionLine",
+                                                      [](const std::string& bytes, NifFile&) {
+                                                          return "Not a" + bytes.substr(5);
+                                                      },
+                                                      Kind::not_a_nif, no_block, "", 0},
+                                           BrokenFile{"NoLineFeed",
+                                                      [](const std::string& bytes, NifFile&) {
+                                                          return bytes.substr(0, 38);
+                                                      },
+                                                      Kind::not_a_nif, no_block, "", 0},
+                                           BrokenFile{
+                                               "OlderVersionLine",
+                                               [](const std::string& bytes, NifFile&) {
+                                                   return "Gamebryo File Format, Version 20.0.0.5" +
+                                                          bytes.substr(38);
+                                               },
+                                               Kind::unsupported_version, no_block, "", 0x14000005},
+                                           BrokenFile{"OtherVersionNumber",
+                                                      [](const std::string&, NifFile& file) {
+                                                          file.header.version = 0x14020008;
+                                                          return nif_bytes(file);
+                                                      },
+                                                      Kind::unsupported_version, no_block, "",
+                                                      0x14020008},
+                                           BrokenFile{"BigEndian",
+                                                      [](const std::string&, NifFile& file) {
+                                                          file.header.endianness = 0;
+                                                          return nif_bytes(file);
+                                                      },
+                                                      Kind::unsupported_endianness, no_block, "",
+                                                      0},
+                                           BrokenFile{"OtherUserVersion",
+                                                      [](const std::string&, NifFile& file) {
+                                                          file.header.user_version = 11;
+                                                          return nif_bytes(file);
+                                                      },
+                                                      Kind::unsupported_user_version, no_block, "",
+                                                      11},
+                                           BrokenFile{"AnotherGame",
+                                                      [](const std::string&, NifFile& file) {
+                                                          file.header.stream = 155;
+                                                          return nif_bytes(file);
+                                                      },
+                                                      Kind::unsupported_stream, no_block, "", 155},
+                                           BrokenFile{"CutInTheVersions",
+                                                      [](const std::string& bytes, NifFile&) {
+                                                          return bytes.substr(0, 50);
+                                                      },
+                                                      Kind::cut_short, no_block, "", 50},
+                                           BrokenFile{"CutInTheStringTable",
+                                                      [](const std::string& bytes, NifFile&) {
+                                                          return bytes.substr(0, 320);
+                                                      },
+                                                      Kind::cut_short, no_block, "", 320},
+                                           BrokenFile{"CutInABlock",
+                                                      [](const std::string& bytes, NifFile&) {
+                                                          return bytes.substr(0, 5000);
+                                                      },
+                                                      Kind::cut_short, 6, "NiSkinPartition", 5000},
+                                           BrokenFile{"CutInTheFooter",
+                                                      [](const std::string& bytes, NifFile&) {
+                                                          return bytes.substr(0, bytes.size() - 2);
+                                                      },
+                                                      Kind::cut_short, no_block, "", 21859},
+                                           BrokenFile{
+                                               "MoreBlocksThanTheFileHolds",
+                                               [](const std::string&, NifFile& file) {
+                                                   file.blocks.push_back(file.blocks[6]);
+                                                   std::string broken = nif_bytes(file);
+                                                   return broken.substr(0, broken.size() - 9296);
+                                               },
+                                               Kind::cut_short, 15, "NiSkinPartition", 21867},
+                                           BrokenFile{"TrailingBytes",
+                                                      [](const std::string& bytes, NifFile&) {
+                                                          return bytes + "abc";
+                                                      },
+                                                      Kind::trailing_bytes, no_block, "", 3},
+                                           BrokenFile{"BlockTypeOutOfRange",
+                                                      [](const std::string&, NifFile& file) {
+                                                          file.blocks[3].type = 7;
+                                                          return nif_bytes(file);
+                                                      },
+                                                      Kind::block_type_out_of_range, 3, "", 7},
+                                           BrokenFile{"NoRoot",
+                                                      [](const std::string&, NifFile& file) {
+                                                          file.roots.clear();
+                                                          return nif_bytes(file);
+                                                      },
+                                                      Kind::root_not_a_node, no_block, "", 0},
+                                           BrokenFile{"RootOutOfRange",
+                                                      [](const std::string&, NifFile& file) {
+                                                          file.roots[0] = 15;
+                                                          return nif_bytes(file);
+                                                      },
+                                                      Kind::root_not_a_node, no_block, "", 0}),
+                         [](const ::testing::TestParamInfo<BrokenFile>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

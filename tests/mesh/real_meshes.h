@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mesh/nif_file.h"
@@ -75,6 +77,19 @@ inline void reread(const NifFile& edited, Mesh& mesh) {
     MeshFailure failure;
     EXPECT_TRUE(read_nif(mesh.bytes, mesh.file, failure))
         << static_cast<int>(failure.kind) << " at " << failure.block;
+}
+
+// Checks that read_nif refuses `bytes` with a failure of `kind`, at the
+// block `block` of type `block_type`, with `detail`.
+inline void expect_refused(std::string_view bytes, MeshFailure::Kind kind, std::uint32_t block,
+                           const std::string& block_type, std::uint64_t detail) {
+    NifFile file;
+    MeshFailure failure;
+    EXPECT_FALSE(read_nif(bytes, file, failure));
+    EXPECT_EQ(failure.kind, kind);
+    EXPECT_EQ(failure.block, block);
+    EXPECT_EQ(failure.block_type, block_type);
+    EXPECT_EQ(failure.detail, detail);
 }
 
 }  // namespace real_meshes
