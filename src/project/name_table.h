@@ -75,6 +75,10 @@ public:
         Slot& slot = slot_for(name, hash_of_name(name));
         return used(slot) ? &slot.value : nullptr;
     }
+    [[nodiscard]] const Value* find(std::string_view name) const {
+        const Slot& slot = slots_[index_for(name, hash_of_name(name))];
+        return used(slot) ? &slot.value : nullptr;
+    }
 
     // Calls `visit(name, value)` for every name in the table, in no order.
     template <typename Visit>
@@ -99,11 +103,15 @@ private:
 
     // The slot that holds `name`, or the free slot where it belongs.
     Slot& slot_for(std::string_view name, std::size_t hash) {
+        return slots_[index_for(name, hash)];
+    }
+    // The index of that slot.
+    [[nodiscard]] std::size_t index_for(std::string_view name, std::size_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-            Slot& slot = slots_[at];
+            const Slot& slot = slots_[at];
             if (!used(slot) || (slot.hash == hash && slot.name == name)) {
-                return slot;
+                return at;
             }
         }
     }
