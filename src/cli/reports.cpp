@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <iterator>
 #include <stdexcept>
 
@@ -291,8 +292,9 @@ std::vector<std::string> refusal_lines(const CopyRefusal& refusal, bool copy_dat
                                            {Argument::given(file_name(file)), named, many});
                    });
     if (refusal.data_folder_leads_out) {
-        lines.push_back(mesh ? message_text(Message::data_folder_leads_out_of_the_mesh, {named, many})
-                             : message_text(Message::data_folder_leads_out));
+        lines.push_back(
+            mesh ? message_text(Message::data_folder_leads_out_of_the_mesh, {named, many})
+                 : message_text(Message::data_folder_leads_out));
     }
     if (refusal.source_file_not_a_name) {
         lines.push_back(message_text(Message::source_file_not_a_name));
@@ -385,10 +387,10 @@ std::vector<std::string> joined_groups_lines(const GroupsReport& groups,
     }
     for (const PlacedFile& file : placed) {
         if (file.path == groups.file) {
-            return {message_text(Message::joined_groups,
-                                 {Argument::number(groups.to_join.size()),
-                                  Argument::from_file(groups.file),
-                                  Argument::worded(names_shown_of(groups.to_join))})};
+            return {message_text(
+                Message::joined_groups,
+                {Argument::number(groups.to_join.size()), Argument::from_file(groups.file),
+                 Argument::worded(names_shown_of(groups.to_join))})};
         }
     }
     return {};
@@ -416,9 +418,9 @@ std::vector<std::string> placement_failure_lines(const FileFault& fault) {
 }
 
 std::vector<std::string> copy_report_lines(const DataFilesReport& report) {
-    std::vector<std::string> lines{message_text(
-        Message::copied_data_files,
-        {Argument::number(report.copies), Argument::from_file(report.target_folder)})};
+    std::vector<std::string> lines{
+        message_text(Message::copied_data_files,
+                     {Argument::number(report.copies), Argument::from_file(report.target_folder)})};
     if (report.replaced_copies > 0) {
         lines.push_back(
             message_text(Message::replaced_copies, {Argument::number(report.replaced_copies)}));
@@ -432,5 +434,157 @@ std::vector<std::string> left_lines(const std::vector<FileFault>& left) {
         return message_text(Message::file_left, {Argument::from_file(file.path),
                                                  Argument::worded(reason_text(file.reason))});
     });
+    return lines;
+}
+
+namespace {
+
+// What is wrong with a mesh, in the words of `failure`'s kind.
+std::string mesh_failure_words(const MeshFailure& failure) {
+    const Argument detail = Argument::number(static_cast<std::size_t>(failure.detail));
+    switch (failure.kind) {
+        case MeshFailure::Kind::not_a_nif:
+            return message_text(Message::mesh_not_a_nif);
+        case MeshFailure::Kind::unsupported_version: {
+            char version[32];
+            const auto value = static_cast<unsigned long>(failure.detail);
+            (void)std::snprintf(version, sizeof version, "%lu.%lu.%lu.%lu", (value >> 24U) & 0xFFU,
+                                (value >> 16U) & 0xFFU, (value >> 8U) & 0xFFU, value & 0xFFU);
+            return message_text(Message::mesh_version, {Argument::given(version)});
+        }
+        case MeshFailure::Kind::unsupported_endianness:
+            return message_text(Message::mesh_endianness);
+        case MeshFailure::Kind::unsupported_user_version:
+            return message_text(Message::mesh_user_version, {detail});
+        case MeshFailure::Kind::unsupported_stream:
+            return message_text(Message::mesh_stream, {detail});
+        case MeshFailure::Kind::cut_short:
+            return message_text(Message::mesh_cut_short, {detail});
+        case MeshFailure::Kind::block_type_out_of_range:
+            return message_text(Message::mesh_type_out_of_range, {detail});
+        case MeshFailure::Kind::block_layout_mismatch:
+            return message_text(Message::mesh_layout_mismatch, {detail});
+        case MeshFailure::Kind::reference_out_of_range:
+            return message_text(Message::mesh_reference_out_of_range, {detail});
+        case MeshFailure::Kind::string_index_out_of_range:
+            return message_text(Message::mesh_string_out_of_range, {detail});
+        case MeshFailure::Kind::root_not_a_node:
+            return message_text(Message::mesh_root_not_a_node);
+        case MeshFailure::Kind::trailing_bytes:
+            return message_text(Message::mesh_trailing_bytes, {detail});
+        case MeshFailure::Kind::different_games:
+            return message_text(Message::mesh_different_games, {detail});
+        case MeshFailure::Kind::reference_cycle:
+            return message_text(Message::mesh_reference_cycle);
+        case MeshFailure::Kind::no_layout:
+            return message_text(Message::mesh_no_layout);
+        case MeshFailure::Kind::controller_on_copied_block:
+            return message_text(Message::mesh_controller);
+        case MeshFailure::Kind::shape_under_unlisted_node:
+            return message_text(Message::mesh_unlisted_node, {Argument::from_file(failure.name)});
+        case MeshFailure::Kind::bone_not_a_node:
+            return message_text(Message::mesh_bone_not_a_node);
+        case MeshFailure::Kind::too_many_block_types:
+            return message_text(Message::mesh_too_many_types);
+        case MeshFailure::Kind::none:
+            break;
+    }
+    throw std::logic_error("a mesh failure of no kind");
+}
+
+// The same, with the block and the shape it concerns, where it names them.
+std::string mesh_failure_text(const MeshFailure& failure) {
+    std::string words = mesh_failure_words(failure);
+    if (!failure.name.empty() && failure.kind != MeshFailure::Kind::shape_under_unlisted_node) {
+        words = message_text(Message::mesh_fault_of_shape,
+                             {Argument::from_file(failure.name), Argument::worded(words)});
+    }
+    if (failure.block != no_block) {
+        words = message_text(Message::mesh_fault_in_block,
+                             {Argument::number(failure.block),
+                              Argument::from_file(failure.block_type), Argument::worded(words)});
+    }
+    return words;
+}
+
+}  // namespace
+
+std::vector<std::string> mesh_refusal_lines(const MeshReport& report) {
+    const Argument outfit = outfit_number(report.outfit);
+    std::string why;
+    switch (report.refusal) {
+        case MeshReport::Refusal::no_mesh_named:
+            why = message_text(Message::mesh_named_by_no_project, {outfit});
+            break;
+        case MeshReport::Refusal::not_found:
+            why = message_text(Message::mesh_not_found,
+                               {Argument::from_file(report.fault.path), outfit});
+            break;
+        case MeshReport::Refusal::unreadable:
+            why = message_text(Message::reason, {Argument::worded(fault_text(report.fault))});
+            break;
+        case MeshReport::Refusal::own_mesh:
+            why = message_text(Message::mesh_is_an_outfits_own,
+                               {Argument::from_file(report.target), outfit});
+            break;
+        case MeshReport::Refusal::taken:
+            why = message_text(Message::mesh_place_taken, {Argument::from_file(report.target)});
+            break;
+        case MeshReport::Refusal::unmergeable:
+            why = message_text(Message::mesh_fault,
+                               {Argument::from_file(report.meshes[index_of(report.outfit)]), outfit,
+                                Argument::worded(mesh_failure_text(report.failure))});
+            break;
+        case MeshReport::Refusal::none:
+            throw std::logic_error("a mesh refused without saying why");
+    }
+    return {message_text(Message::error_merging_the_meshes), why};
+}
+
+std::vector<std::string> mesh_report_lines(const MeshReport& report,
+                                           const std::vector<PlacedFile>& placed) {
+    const bool written =
+        std::any_of(placed.begin(), placed.end(),
+                    [&report](const PlacedFile& file) { return file.path == report.target; });
+    const std::size_t shapes = report.shapes_of[0] + report.shapes_of[1];
+    return {message_text(
+        written ? Message::wrote_the_mesh : Message::mesh_unchanged,
+        {Argument::from_file(report.target), Argument::number(shapes),
+         Argument::number(report.shapes_of[0]), Argument::number(report.shapes_of[1])})};
+}
+
+std::vector<std::string> mesh_warning_lines(const std::vector<MeshWarning>& warnings) {
+    std::vector<std::string> lines;
+    for (const MeshWarning& warning : warnings) {
+        const Argument name = Argument::from_file(warning.name);
+        switch (warning.kind) {
+            case MeshWarning::Kind::shape_differs: {
+                const Argument one = Argument::number(static_cast<std::size_t>(warning.value_1));
+                const Argument two = Argument::number(static_cast<std::size_t>(warning.value_2));
+                const std::string what =
+                    warning.what == MeshWarning::What::vertex_count
+                        ? message_text(Message::differ_in_vertex_count, {one, two})
+                    : warning.what == MeshWarning::What::triangle_count
+                        ? message_text(Message::differ_in_triangle_count, {one, two})
+                        : message_text(Message::differ_in_positions);
+                lines.push_back(
+                    message_text(Message::mesh_shape_differs, {name, Argument::worded(what)}));
+                break;
+            }
+            case MeshWarning::Kind::bone_differs:
+                lines.push_back(message_text(Message::mesh_bone_differs, {name}));
+                break;
+            case MeshWarning::Kind::extra_data_left_out:
+                lines.push_back(message_text(Message::mesh_extra_data_left_out,
+                                             {name, Argument::from_file(warning.block_type)}));
+                break;
+            case MeshWarning::Kind::cloth_data_left_out:
+                lines.push_back(message_text(Message::mesh_cloth_left_out));
+                break;
+            case MeshWarning::Kind::root_transform_differs:
+                lines.push_back(message_text(Message::mesh_roots_differ));
+                break;
+        }
+    }
     return lines;
 }

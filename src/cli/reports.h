@@ -16,6 +16,7 @@
 #include "project/run_settings.h"
 #include "shapedata/copy_data_files.h"
 #include "shapedata/group_files.h"
+#include "shapedata/merged_mesh.h"
 
 // The words of `reason`, as one piece of a line.
 std::string reason_text(const Reason& reason);
@@ -91,5 +92,17 @@ std::vector<std::string> copy_report_lines(const DataFilesReport& report);
 
 // A line for each file that a take-back left, with why.
 std::vector<std::string> left_lines(const std::vector<FileFault>& left);
+
+// "Error merging the meshes", then why the merged mesh of `report` could not
+// be made or put in place.
+std::vector<std::string> mesh_refusal_lines(const MeshReport& report);
+
+// "Wrote the merged mesh PATH (N shapes: A of outfit 1, B of outfit 2)", or
+// that it was in place already where `placed` does not hold it.
+std::vector<std::string> mesh_report_lines(const MeshReport& report,
+                                           const std::vector<PlacedFile>& placed);
+
+// The warning lines of a merge of meshes.
+std::vector<std::string> mesh_warning_lines(const std::vector<MeshWarning>& warnings);
 
 #endif  // QUORVEL_CLI_REPORTS_H

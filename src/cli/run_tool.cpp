@@ -26,6 +26,7 @@
 #include "replace/replace_file.h"
 #include "shapedata/copy_data_files.h"
 #include "shapedata/group_files.h"
+#include "shapedata/merged_mesh.h"
 #include "shapedata/placed_files.h"
 
 namespace {
@@ -43,9 +44,11 @@ void print_usage() {
 }
 
 void print_other_uses() {
-    for (const Message line : {Message::usage_list, Message::usage_list_does, Message::usage_help,
-                               Message::usage_version, Message::usage_copy_data,
-                               Message::usage_copy_data_does, Message::usage_copy_data_where}) {
+    for (const Message line :
+         {Message::usage_list, Message::usage_list_does, Message::usage_help,
+          Message::usage_version, Message::usage_copy_data, Message::usage_copy_data_does,
+          Message::usage_copy_data_where, Message::usage_mesh, Message::usage_mesh_does,
+          Message::usage_mesh_where}) {
         say(line);
     }
 }
@@ -317,69 +320,90 @@ std::vector<std::string> same_name_warnings(const SourceOutfits& outfits,
 
 // Takes back what the run placed beside the project, saying so, and each
 // file another program put at one of their names meanwhile, which is left.
-void take_back(PlacedFiles& placed) {
-    const bool any = !placed.placed().empty();
+// The merged mesh is `mesh`, where the run made one.
+void take_back(PlacedFiles& placed, const std::string& mesh) {
+    bool copies = false;
+    bool merged_mesh = false;
+    for (const PlacedFile& file : placed.placed()) {
+        (file.path == mesh ? merged_mesh : copies) = true;
+    }
     std::vector<FileFault> left;
     placed.take_back(left);
-    if (any) {
+    if (copies) {
         say(Message::removed_copies);
+    }
+    if (merged_mesh) {
+        say(Message::removed_the_mesh);
     }
     print_lines(left_lines(left));
 }
 
-// The writing of a merge: the output opened and locked; with `copy_data`,
-// under the lock of the output's BodySlide folder too (runs into one folder
-// take turns, two projects that share a data folder among them), the files
-// beside the project placed; then the project saved. On any failure what was
-// placed is taken back. `warnings` gets the lines of the merge and the data
-// files, to print after Success.
+// The writing of a merge: the output opened and locked; with --copy-data or
+// --mesh, under the lock of the output's BodySlide folder too (runs into one
+// folder take turns, two projects that share a data folder among them), the
+// files beside the project placed (the copies, the group file, the mesh, the
+// record); then the project saved. On any failure what was placed is taken
+// back. `warnings` gets the lines of the merge, the data files, the groups
+// and the mesh, to print after Success.
 // @return true when the project was written.
-bool write_merge(const MergedOutfit& merged, const RunSettings& settings, bool copy_data,
-                 std::vector<std::string>& warnings) {
+bool write_merge(const MergedOutfit& merged, const RunSettings& settings,
+                 const CommandLine& command, std::vector<std::string>& warnings) {
     Failure failure;
     OutputProject output;
     if (!open_output_project(output, settings, say_waiting, failure)) {
         print_lines(failure_lines(failure, settings));
         return false;
     }
+    const bool writing_beside = command.copy_data || command.mesh;
     const std::optional<std::string> layout = bodyslide_folder_of(settings.output_file);
     std::optional<FolderLock> layout_lock;
-    if (copy_data && layout) {
+    if (writing_beside && layout) {
         layout_lock.emplace(layout->c_str(), [&layout] { say_waiting_for_the_folder(*layout); });
     }
     LayoutWrites writes;
     DataFilesReport data_files;
-    if (!check_data_files_of(merged, settings, copy_data, writes, data_files)) {
+    if (!check_data_files_of(merged, settings, command.copy_data, writes, data_files)) {
         print_lines(data_problem_lines(data_files));
         return false;
     }
     GroupsReport groups;
     if (layout) {
-        check_groups(settings, copy_data, DiskView(), writes, groups);
+        check_groups(settings, command.copy_data, DiskView(), writes, groups);
+    }
+    MeshReport mesh;
+    if (command.mesh && !prepare_merged_mesh(merged, settings, writes, mesh)) {
+        print_lines(mesh_refusal_lines(mesh));
+        return false;
     }
     // Placed before the project is written, and taken back on every path
     // that does not write it.
     PlacedFiles placed;
-    if (copy_data) {
+    if (writing_beside) {
         FileFault fault;
         if (!place_layout_writes(writes, placed, fault)) {
             print_lines(placement_failure_lines(fault));
-            take_back(placed);
+            take_back(placed, mesh.target);
             return false;
         }
-        print_lines(copy_report_lines(data_files));
-        print_lines(joined_groups_lines(groups, placed.placed()));
+        if (command.copy_data) {
+            print_lines(copy_report_lines(data_files));
+            print_lines(joined_groups_lines(groups, placed.placed()));
+        }
+        if (command.mesh) {
+            print_lines(mesh_report_lines(mesh, placed.placed()));
+        }
     }
     // A failed save is status 1 too, so that a script sees it.
     if (!save_output_project(output, merged, settings, failure)) {
         print_lines(failure_lines(failure, settings));
-        take_back(placed);
+        take_back(placed, mesh.target);
         return false;
     }
     placed.keep();
     warnings = warning_lines(merge_warnings(merged));
     for (const std::vector<std::string>& lines :
-         {data_warning_lines(data_files), group_warning_lines(groups, copy_data)}) {
+         {data_warning_lines(data_files), group_warning_lines(groups, command.copy_data),
+          mesh_warning_lines(mesh.warnings)}) {
         warnings.insert(warnings.end(), lines.begin(), lines.end());
     }
     return true;
@@ -452,7 +476,7 @@ int run(int argc, const char* const* argv, Started started) {
     const std::vector<std::string> name_warnings = same_name_warnings(outfits, settings);
     const MergedOutfit merged = merge_outfits(*outfits.set_1, *outfits.set_2);
     std::vector<std::string> warnings;
-    if (!write_merge(merged, settings, command.copy_data, warnings)) {
+    if (!write_merge(merged, settings, command, warnings)) {
         return 1;
     }
     say(Message::success);

@@ -115,10 +115,9 @@ bool check_data_files_of(const MergedOutfit& merged, const RunSettings& settings
     DataFileCheck check;
     FileFault fault;
     const OwnFiles own{writes.record, writes.merge, writes.layout};
-    const bool checked =
-        read_record(disk, writes.target_folder, writes.record, fault) &&
-        check_data_files(moved_data_files(merged), input_folders, *output_folder,
-                         settings.data_folder, disk, &own, check, fault);
+    const bool checked = read_record(disk, writes.target_folder, writes.record, fault) &&
+                         check_data_files(moved_data_files(merged), input_folders, *output_folder,
+                                          settings.data_folder, disk, &own, check, fault);
     report.target_folder = check.target_folder;
     if (!checked) {
         if (!copy) {
@@ -158,7 +157,8 @@ bool check_data_files_of(const MergedOutfit& merged, const RunSettings& settings
             }
         }
         if (file.state == DataFileCopy::State::missing || outdated) {
-            writes.files.push_back(FileToPlace{file.target, file.source, {}, file.source, outdated});
+            writes.files.push_back(
+                FileToPlace{file.target, file.source, {}, file.source, outdated});
             ++report.copies;
             report.replaced_copies += outdated ? 1 : 0;
         }
@@ -185,7 +185,7 @@ bool place_layout_writes(const LayoutWrites& writes, PlacedFiles& placed, FileFa
     if (placed.placed().empty() && !writes.record_there) {
         return true;  // nothing written, nothing to record
     }
-    const FileToPlace record_file{writes.target_folder + "/" + record_name, {}, record_text(record),
-                                  {}, writes.record_there};
+    const FileToPlace record_file{
+        writes.target_folder + "/" + record_name, {}, record_text(record), {}, writes.record_there};
     return placed.place({record_file}, fault);
 }

@@ -16,8 +16,8 @@
 
 #include "project/ascii_case.h"
 #include "project/path_parts.h"
-#include "shapedata/sha256.h"
 #include "replace/replace_file.h"
+#include "shapedata/sha256.h"
 
 namespace {
 
@@ -406,9 +406,15 @@ bool add_copy(DataFileCheck& check, CopiesSoFar& so_far, const FileSystemView& v
 
 }  // namespace
 
+std::string path_in_any_case(const FileSystemView& view, const std::string& folder,
+                             const std::string& relative) {
+    return FolderNames(view).place(folder, relative);
+}
+
 std::string merged_data_folder(const FileSystemView& view, const std::string& output_folder,
                                const char* data_folder) {
-    return FolderNames(view).place(output_folder, normal_path(std::string("ShapeData/") + data_folder));
+    return FolderNames(view).place(output_folder,
+                                   normal_path(std::string("ShapeData/") + data_folder));
 }
 
 bool check_data_files(const std::vector<DataFileNeed>& needs,

@@ -150,6 +150,11 @@ bool owner_of(const OwnFiles& own, const FileSystemView& view, const std::string
 bool read_record(const FileSystemView& view, const std::string& folder, Record& record,
                  FileFault& fault);
 
+// `relative` under `folder`, each part that is there in the case found (an
+// exact one first, else the first in any ASCII case), the others as written.
+std::string path_in_any_case(const FileSystemView& view, const std::string& folder,
+                             const std::string& relative);
+
 // ShapeData/`data_folder` of `output_folder`, each part that is there in the
 // case found, as the copies go there (DataFileCheck::target_folder).
 std::string merged_data_folder(const FileSystemView& view, const std::string& output_folder,

@@ -82,8 +82,8 @@ void check_groups(const RunSettings& settings, bool copy, const FileSystemView& 
             }
         }
     }
-    report.to_join = groups_to_join(groups, settings.outfit_1, settings.outfit_2,
-                                    settings.display_name);
+    report.to_join =
+        groups_to_join(groups, settings.outfit_1, settings.outfit_2, settings.display_name);
     const bool own_earlier = own_file_there && owner_of_own_file == Owner::this_merge;
     const std::string prefix = writes.layout + "/";
     // An earlier file of this merge that the groups no longer call for is

@@ -109,7 +109,8 @@ bool PlacedFiles::make_folders_for(const std::filesystem::path& file, FileFault&
     std::vector<std::filesystem::path> missing;
     std::error_code error;
     for (std::filesystem::path folder = file.parent_path();
-         !folder.empty() && !std::filesystem::exists(std::filesystem::symlink_status(folder, error));
+         !folder.empty() &&
+         !std::filesystem::exists(std::filesystem::symlink_status(folder, error));
          folder = folder.parent_path()) {
         missing.push_back(folder);
         if (folder == folder.parent_path()) {

@@ -16,10 +16,10 @@
 
 // One file to write.
 struct FileToPlace {
-    std::string path;     // where it goes, the folders that are there spelt as on the disk
-    std::string source;   // the file whose bytes it gets; empty: `bytes`
-    std::string bytes;    // its bytes, where it has no source
-    std::string mode_of;  // the file whose mode bits a new one gets; empty: 0666 (POSIX)
+    std::string path;       // where it goes, the folders that are there spelt as on the disk
+    std::string source;     // the file whose bytes it gets; empty: `bytes`
+    std::string bytes;      // its bytes, where it has no source
+    std::string mode_of;    // the file whose mode bits a new one gets; empty: 0666 (POSIX)
     bool replaces = false;  // quorvel's own earlier file stands there, and is replaced
 };
 

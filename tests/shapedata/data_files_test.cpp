@@ -309,7 +309,8 @@ TEST_P(CheckDataFilesTest, ComparesWhatEachProjectFoundWithWhereBodySlideWillLoo
     const TableView view(test.files);
     DataFileCheck check;
     FileFault fault;
-    ASSERT_TRUE(check_data_files(test.needs, inputs, "Out", "Merged\\Sub", view, nullptr, check, fault))
+    ASSERT_TRUE(
+        check_data_files(test.needs, inputs, "Out", "Merged\\Sub", view, nullptr, check, fault))
         << fault.path;
     EXPECT_EQ(check.target_folder, test.target_folder);
     ASSERT_EQ(check.copies.size(), test.copies.size());

@@ -56,9 +56,9 @@ TEST_F(PlacedFilesTest, TakesBackWhatItMadeUnlessKeptAndLeavesWhatWasThere) {
     {
         PlacedFiles placed;
         FileFault fault;
-        ASSERT_TRUE(placed.place(
-            {copy_of("a.osd", "Out/ShapeData/M/Sub/a.osd"), copy_of("a.osd", "Out/ShapeData/M/b.osd")},
-            fault))
+        ASSERT_TRUE(placed.place({copy_of("a.osd", "Out/ShapeData/M/Sub/a.osd"),
+                                  copy_of("a.osd", "Out/ShapeData/M/b.osd")},
+                                 fault))
             << fault.path;
     }
     EXPECT_TRUE(fs::exists(folder / "Out/ShapeData"));

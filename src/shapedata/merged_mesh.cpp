@@ -1,0 +1,113 @@
+// Reading, merging and placing the merged outfit's mesh.
+#include "merged_mesh.h"
+
+#include "mesh/merge_meshes.h"
+#include "mesh/nif_file.h"
+#include "project/ascii_case.h"
+#include "project/path_parts.h"
+
+namespace {
+
+// Where BodySlide looks for `outfit`'s mesh, found in any case.
+// @return false, with `report` saying why, where it is not there or cannot
+// be read into `bytes`.
+bool read_mesh_of(const MergedOutfit& merged, Outfit outfit, const RunSettings& settings,
+                  const FileSystemView& view, std::string& bytes, MeshReport& report) {
+    report.outfit = outfit;
+    const SourceOutfit& source = merged.source(outfit);
+    const char* project = outfit == Outfit::first ? settings.osp_1 : settings.osp_2;
+    const std::optional<std::string> layout = bodyslide_folder_of(project);
+    if (source.source_file == nullptr || source.data_folder == nullptr || !layout) {
+        report.refusal = MeshReport::Refusal::no_mesh_named;
+        return false;
+    }
+    const std::string relative =
+        normal_path(std::string("ShapeData/") + source.data_folder + "/" + source.source_file);
+    const std::optional<std::string> found = find_in_any_case(view, *layout, relative);
+    if (!found || !view.regular_file_size(*found)) {
+        report.refusal = MeshReport::Refusal::not_found;
+        report.fault = {*layout + "/" + relative, Reason{}};
+        return false;
+    }
+    report.meshes[index_of(outfit)] = *found;
+    if (!view.read(*found, bytes, report.fault.reason)) {
+        report.refusal = MeshReport::Refusal::unreadable;
+        report.fault.path = *found;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings,
+                         LayoutWrites& writes, MeshReport& report) {
+    const DiskView disk;
+    std::string bytes[2];
+    for (const Outfit outfit : {Outfit::first, Outfit::second}) {
+        if (!read_mesh_of(merged, outfit, settings, disk, bytes[index_of(outfit)], report)) {
+            return false;
+        }
+    }
+    report.target = path_in_any_case(disk, writes.target_folder, settings.source_file);
+    for (const Outfit outfit : {Outfit::first, Outfit::second}) {
+        if (lower_ascii(report.target) == lower_ascii(report.meshes[index_of(outfit)])) {
+            report.outfit = outfit;
+            report.refusal = MeshReport::Refusal::own_mesh;
+            return false;
+        }
+    }
+    NifFile files[2];
+    for (const Outfit outfit : {Outfit::first, Outfit::second}) {
+        if (!read_nif(bytes[index_of(outfit)], files[index_of(outfit)], report.failure)) {
+            report.failure.mesh = outfit;
+            report.outfit = outfit;
+            report.refusal = MeshReport::Refusal::unmergeable;
+            return false;
+        }
+    }
+    MergedMesh mesh;
+    if (!merge_meshes(files[0], files[1], mesh, report.failure)) {
+        report.outfit = report.failure.mesh;
+        report.refusal = MeshReport::Refusal::unmergeable;
+        return false;
+    }
+    report.shapes_of[0] = mesh.shapes_of_first;
+    report.shapes_of[1] = mesh.shapes_of_second;
+    report.warnings = std::move(mesh.warnings);
+    std::string merged_bytes = nif_bytes(mesh.file);
+    // What stands at the place now: nothing, the same bytes, quorvel's own
+    // earlier mesh for this merge, or another file, which is never replaced.
+    const bool there = disk.regular_file_size(report.target).has_value();
+    const std::string prefix = writes.layout + "/";
+    const std::string in_layout = report.target.compare(0, prefix.size(), prefix) == 0
+                                      ? report.target.substr(prefix.size())
+                                      : report.target;
+    if (there) {
+        std::string existing;
+        Reason reason;
+        if (!disk.read(report.target, existing, reason)) {
+            report.refusal = MeshReport::Refusal::unreadable;
+            report.fault = {report.target, reason};
+            return false;
+        }
+        const RecordEntry* entry = writes.record.entry_of(in_layout);
+        const bool own = entry != nullptr && entry->merge.same_as(writes.merge);
+        if (existing == merged_bytes) {
+            if (own) {
+                writes.kept.push_back(in_layout);
+            }
+            return true;
+        }
+        Owner owner = Owner::unknown;
+        const OwnFiles own_files{writes.record, writes.merge, writes.layout};
+        FileFault fault;
+        if (!owner_of(own_files, disk, report.target, owner, fault) || owner != Owner::this_merge) {
+            report.refusal = MeshReport::Refusal::taken;
+            return false;
+        }
+    }
+    writes.files.push_back(
+        FileToPlace{report.target, {}, std::move(merged_bytes), report.meshes[0], there});
+    return true;
+}
