@@ -48,8 +48,12 @@ void BufferedFilePrinter::write_through(const char* data, std::size_t size) {
 
 bool BufferedFilePrinter::VisitEnter(const tinyxml2::XMLElement& element,
                                      const tinyxml2::XMLAttribute* first_attribute) {
-    // Names hold no carriage return: only the values can.
-    in_values_ = true;
+    // Names hold no carriage return: only the values can, and seldom do.
+    in_values_ = false;
+    for (const tinyxml2::XMLAttribute* attribute = first_attribute;
+         attribute != nullptr && !in_values_; attribute = attribute->Next()) {
+        in_values_ = std::strchr(attribute->Value(), '\r') != nullptr;
+    }
     const bool entered = XMLPrinter::VisitEnter(element, first_attribute);
     in_values_ = false;
     return entered;
@@ -57,8 +61,11 @@ bool BufferedFilePrinter::VisitEnter(const tinyxml2::XMLElement& element,
 
 bool BufferedFilePrinter::Visit(const tinyxml2::XMLText& text) {
     // A CDATA section has no way to write one; none is read into it.
-    in_values_ = !text.CData();
-    white_space_text_ = in_values_ && is_white_space_alone(text.Value());
+    if (!text.CData()) {
+        const char* value = text.Value();
+        white_space_text_ = is_white_space_alone(value);
+        in_values_ = white_space_text_ || std::strchr(value, '\r') != nullptr;
+    }
     const bool visited = XMLPrinter::Visit(text);
     in_values_ = false;
     white_space_text_ = false;
@@ -111,7 +118,13 @@ void BufferedFilePrinter::buffer(const char* data, std::size_t size) {
     used_ += size;
 }
 
-void BufferedFilePrinter::Putc(char c) { Write(&c, 1); }
+void BufferedFilePrinter::Putc(char c) {
+    if (in_values_ || used_ == sizeof pending_) {
+        Write(&c, 1);
+        return;
+    }
+    pending_[used_++] = c;
+}
 
 void BufferedFilePrinter::Print(const char* format, ...) {
     va_list arguments;

@@ -52,8 +52,9 @@ private:
 
     std::FILE* file_;
     int error_ = 0;
-    // Set while a tag with its attribute values, or a text that is not CDATA,
-    // is printed: the tokens whose carriage returns are written `&#13;`.
+    // Set while a tag with a carriage return in an attribute value, or a
+    // text that is not CDATA and holds one or is white space alone, is
+    // printed: the tokens looked through for what is written as a reference.
     bool in_values_ = false;
     // Set while a text of white space alone is printed, until its first
     // character is written as a reference.
