@@ -223,18 +223,20 @@ bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, Reaso
         return false;
     }
     // The mark after the file's own text, on a line of its own: the last
-    // node of the document where the library read that text to its end. It
-    // is known by its line too, for the file may hold the same comment, and
-    // the library may stop right after it.
+    // node of the document where the library read that text to its end.
+    // Where the file holds the same text, the library may stop right after
+    // it, and the mark is known by its line too.
     const std::size_t length = text.size();
-    const auto mark_line = 2 + std::count(text.begin(), text.end(), '\n');
+    const bool holds_mark = text.find(end_mark) != std::string::npos;
+    const auto mark_line = holds_mark ? 2 + std::count(text.begin(), text.end(), '\n') : 0;
     text += "\n<!--";
     text += end_mark;
     text += "-->";
     if (document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS) {
         const tinyxml2::XMLNode* last = document.LastChild();
         if (last != nullptr && last->ToComment() != nullptr &&
-            std::strcmp(last->Value(), end_mark) == 0 && last->GetLineNum() == mark_line) {
+            std::strcmp(last->Value(), end_mark) == 0 &&
+            (!holds_mark || last->GetLineNum() == mark_line)) {
             const tinyxml2::XMLNode* before = last->PreviousSibling();
             if (before == nullptr || before->ToText() == nullptr) {
                 document.DeleteNode(document.LastChild());
