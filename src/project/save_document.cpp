@@ -205,27 +205,25 @@ bool BufferedFilePrinter::Visit(const tinyxml2::XMLText& text) {
     return true;
 }
 
-bool BufferedFilePrinter::Visit(const tinyxml2::XMLComment& comment) {
+void BufferedFilePrinter::markup(const char* open, const char* value, const char* close) {
     start_node();
-    buffer("<!--", 4);
-    buffer(comment.Value());
-    buffer("-->", 3);
+    buffer(open);
+    buffer(value);
+    buffer(close);
+}
+
+bool BufferedFilePrinter::Visit(const tinyxml2::XMLComment& comment) {
+    markup("<!--", comment.Value(), "-->");
     return true;
 }
 
 bool BufferedFilePrinter::Visit(const tinyxml2::XMLDeclaration& declaration) {
-    start_node();
-    buffer("<?", 2);
-    buffer(declaration.Value());
-    buffer("?>", 2);
+    markup("<?", declaration.Value(), "?>");
     return true;
 }
 
 bool BufferedFilePrinter::Visit(const tinyxml2::XMLUnknown& unknown) {
-    start_node();
-    buffer("<!", 2);
-    buffer(unknown.Value());
-    buffer('>');
+    markup("<!", unknown.Value(), ">");
     return true;
 }
 

@@ -65,6 +65,9 @@ private:
     void close_start_tag();
     void start_node();
     void indent(int depth);
+    // A comment, a declaration or an unknown tag: `value` as it stands,
+    // between `open` and `close`, on a line of its own.
+    void markup(const char* open, const char* value, const char* close);
     // `value` with references for what the library escapes in an attribute
     // value (`in_attribute`) or in a text, and for carriage returns.
     void escaped(const char* value, bool in_attribute);
