@@ -22,7 +22,7 @@ fi
 earlier=$(realpath "$1")
 sizes=${2:-1000,10000,100000,300000,project}
 rounds=${3:-9}
-bench/prepare.sh "$(echo "$sizes" | sed 's/project/1000/')"
+bench/prepare.sh "${sizes//project/1000}"
 data=$PWD/build-bench/data
 floor=$PWD/build-bench/bench/quorvel_ideal_floor
 current=$PWD/build-bench/src/quorvel

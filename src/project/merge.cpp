@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -137,15 +138,16 @@ SliderValues values_of(const tinyxml2::XMLElement& slider, const char*& name) {
     for (const tinyxml2::XMLAttribute* attribute = slider.FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
         const char* attribute_name = attribute->Name();
-        for (const Setting& setting : settings) {
-            if (is_named(attribute_name, setting.name)) {
-                if (setting.value != nullptr) {
-                    *setting.value = attribute->Value();
-                } else if (reads_as_true(attribute->Value())) {
-                    values.flags |= setting.flag;
-                }
-                break;
-            }
+        const Setting* setting = std::find_if(
+            std::begin(settings), std::end(settings),
+            [&](const Setting& known) { return is_named(attribute_name, known.name); });
+        if (setting == std::end(settings)) {
+            continue;
+        }
+        if (setting->value != nullptr) {
+            *setting->value = attribute->Value();
+        } else if (reads_as_true(attribute->Value())) {
+            values.flags |= setting->flag;
         }
     }
     return values;

@@ -3,6 +3,7 @@
 #ifndef QUORVEL_PROJECT_NAME_TABLE_H
 #define QUORVEL_PROJECT_NAME_TABLE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -58,8 +59,7 @@ public:
     // be made: its capacity would not fit in a size_t, or its places in 32
     // bits.
     explicit NameTable(std::size_t most_names) : most_names_(most_names) {
-        if (most_names >= std::size_t{0xFFFFFFFF} ||
-            most_names > static_cast<std::size_t>(-1) / 4) {
+        if (most_names > std::min<std::size_t>(static_cast<std::size_t>(-1) / 4, 0xFFFFFFFE)) {
             throw std::length_error("a name table of more names than memory can hold");
         }
         std::size_t capacity = 2;
@@ -93,7 +93,7 @@ public:
 
     // @return the value of `name`, whose hash_of_name is `hash`, or null.
     [[nodiscard]] Value* find(std::string_view name, std::size_t hash) {
-        Slot& slot = slot_for(name, hash);
+        const Slot& slot = slot_for(name, hash);
         return used(slot) ? &entries_[slot.place - 1].value : nullptr;
     }
 

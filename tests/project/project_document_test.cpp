@@ -161,7 +161,7 @@ TEST_P(EndlessInputTest, StopsAtTheBoundWithTheReason) {
     ASSERT_NE(read_end, nullptr);
     EXPECT_FALSE(load_document(document, read_end, reason));
     EXPECT_EQ(reason_text(reason), too_large);
-    std::fclose(read_end);  // the writer's next write fails
+    (void)std::fclose(read_end);  // the writer's next write fails
     writer.join();
     std::signal(SIGPIPE, ignored);
 }
@@ -187,7 +187,7 @@ TEST(PipedInputTest, LoadsAProjectGivenThroughAPipe) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     Reason reason;
     EXPECT_TRUE(load_document(document, read_end, reason)) << reason_text(reason);
-    std::fclose(read_end);
+    (void)std::fclose(read_end);
     Failure failure;
     EXPECT_NE(find_outfit(document, "A", failure), nullptr);
 }
@@ -219,7 +219,7 @@ TEST_F(LargeFileTest, IsRefusedBeforeAnyOfItIsRead) {
                            : load_document(document, file, reason));
         EXPECT_EQ(reason_text(reason), too_large) << whole;
         EXPECT_EQ(std::ftell(file), 0) << whole;
-        std::fclose(file);
+        (void)std::fclose(file);
     }
     EXPECT_LT(peak_kilobytes() - peak_before, 64 * 1024);
 }
