@@ -177,8 +177,8 @@ bool read_blocks(std::FILE* file, Take take) {
     return taken > most_project_bytes || std::ferror(file) == 0;
 }
 
-// Reads `file` from where it stands into `text`, a regular file in one
-// read of its size.
+// Reads `file` from where it stands into `text`, which a regular file's
+// size reserves up front.
 // @return true; or false, with `reason` set to why, when a read failed or
 // the file is larger than most_project_bytes (a regular file then unread).
 bool read_whole(std::FILE* file, std::string& text, Reason& reason) {
