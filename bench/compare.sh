@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Times the ideal floor, an earlier build of quorvel and this one as whole
+# Times the buffered floor, an earlier build of quorvel and this one as whole
 # processes, interleaved: each round runs the three in a new random order, so
 # that a machine that slows down for a while slows each alike. Prints the
 # median of the rounds' times and peak memories, with the spread of the
 # ratios to the floor's median as the noise.
 #
 #   bench/compare.sh EARLIER_QUORVEL [SIZES] [ROUNDS]
-#                    SIZES: sliders per outfit, comma-separated
-#                    (default 1000,10000,100000,300000); ROUNDS default 9
+#                    SIZES: sliders per outfit, comma-separated, each a first
+#                    merge into a new file; `project` for the outfits of
+#                    1,000 sliders merged into a copy of a project of 200
+#                    outfits (default 1000,10000,100000,300000,project);
+#                    ROUNDS default 9
 # It builds build-bench/ and generates the inputs into build-bench/data/
 # first (bench/prepare.sh).
 set -eu
@@ -17,9 +20,9 @@ if [ $# -lt 1 ]; then
     exit 2
 fi
 earlier=$(realpath "$1")
-sizes=${2:-1000,10000,100000,300000}
+sizes=${2:-1000,10000,100000,300000,project}
 rounds=${3:-9}
-bench/prepare.sh "$sizes"
+bench/prepare.sh "${sizes//project/1000}"
 data=$PWD/build-bench/data
 floor=$PWD/build-bench/bench/quorvel_ideal_floor
 current=$PWD/build-bench/src/quorvel
@@ -27,16 +30,22 @@ for program in "$earlier" "$floor" "$current"; do
     [ -x "$program" ] || { echo "$0: no program $program " >&2; exit 2; }
 done
 
-# run SIZE WHICH: "microseconds kilobytes" of one run into a new file,
-# answering yes.
+# run SIZE WHICH: "microseconds kilobytes" of one run into a new file, or
+# into a new copy of the project of 200 outfits, answering yes.
 run() {
     local sliders=$1 which=$2 output start end kilobytes
     output=$data/compare-$which-$sliders.osp
     rm -f "$output"
     local inputs=("$data/sliders-$sliders-1.osp" "$data/sliders-$sliders-2.osp")
+    local existing=()
+    if [ "$sliders" = project ]; then
+        inputs=("$data/sliders-1000-1.osp" "$data/sliders-1000-2.osp")
+        existing=("$data/project-200.osp")
+        cp "${existing[0]}" "$output"
+    fi
     local command
     case $which in
-        floor) command=("$floor" "${inputs[@]}" "$output") ;;
+        floor) command=("$floor" --buffered "${inputs[@]}" "${existing[@]}" "$output") ;;
         *)
             [ "$which" = earlier ] && command=("$earlier") || command=("$current")
             command+=("${inputs[0]}" "Outfit 1" "${inputs[1]}" "Outfit 2" merged.nif "$output"
@@ -62,7 +71,7 @@ done
 
 echo "Medians of $rounds interleaved runs as whole processes (the ratios' range in brackets):"
 echo
-echo "| sliders per outfit | ideal floor | earlier | earlier / floor | this build | this / floor | floor peak | earlier peak | earlier / floor peak | this peak | this / floor peak |"
+echo "| sliders per outfit | buffered floor | earlier | earlier / floor | this build | this / floor | floor peak | earlier peak | earlier / floor peak | this peak | this / floor peak |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for sliders in ${sizes//,/ }; do
     awk -v n="$sliders" '
@@ -82,7 +91,7 @@ for sliders in ${sizes//,/ }; do
             }
             return sprintf("%.2f-%.2f", low, high)
         }
-        $1 == n { count[$2]++; time[$2, count[$2]] = $3 / 1e3; peak[$2, count[$2]] = $4 / 1024 }
+        $1 == n "" { count[$2]++; time[$2, count[$2]] = $3 / 1e3; peak[$2, count[$2]] = $4 / 1024 }
         END {
             for (which in count) {
                 delete t; delete p
@@ -91,7 +100,7 @@ for sliders in ${sizes//,/ }; do
             }
             for (i = 1; i <= count["earlier"]; i++) e[i] = time["earlier", i]
             for (i = 1; i <= count["current"]; i++) c[i] = time["current", i]
-            printf "| %d | %.0f ms | %.0f ms | %.2f (%s) | %.0f ms | %.2f (%s) | %.0f MB | %.0f MB | %.2f | %.0f MB | %.2f |\n",
+            printf "| %s | %.0f ms | %.0f ms | %.2f (%s) | %.0f ms | %.2f (%s) | %.0f MB | %.0f MB | %.2f | %.0f MB | %.2f |\n",
                 n, mt["floor"], mt["earlier"], mt["earlier"] / mt["floor"],
                 range(e, count["earlier"], mt["floor"]), mt["current"], mt["current"] / mt["floor"],
                 range(c, count["current"], mt["floor"]), mp["floor"], mp["earlier"],

@@ -2,6 +2,8 @@
 // against:
 //   IdealFloor   TinyXML-2 loads both files and prints both into one file,
 //                synced to the disk (the durable ideal floor)
+//   BufferedFloor  the same, printed through a buffer of 64 KiB, as quorvel
+//                prints (the buffered floor)
 //   DesignFloor  load both, deep-copy both sets into a new document, save it
 //   WholeRun     load_source_outfits (both loads and lookups) and
 //                build_output_project with its warnings, into a new output
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "buffered_printer.h"
 #include "project/merge.h"
 #include "project/merge_warnings.h"
 #include "project/output_project.h"
@@ -95,6 +98,21 @@ void IdealFloor(benchmark::State& state) {
         inputs.first.SaveFile(file);
         inputs.second.SaveFile(file);
         // Durable, as quorvel's save is.
+        std::fflush(file);
+        fsync(fileno(file));
+        std::fclose(file);
+    });
+}
+
+void BufferedFloor(benchmark::State& state) {
+    const int sliders = static_cast<int>(state.range(0));
+    measure(state, [&] {
+        Inputs inputs(sliders, state);
+        std::FILE* file = std::fopen(output_path(sliders).c_str(), "w");
+        for (const Document* document : {&inputs.first, &inputs.second}) {
+            BufferedPrinter printer(file);
+            document->Print(&printer);
+        }
         std::fflush(file);
         fsync(fileno(file));
         std::fclose(file);
@@ -234,6 +252,7 @@ int main(int argc, char** argv) {
     }
     const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
         {"IdealFloor", IdealFloor},
+        {"BufferedFloor", BufferedFloor},
         {"DesignFloor", DesignFloor},
         {"WholeRun", WholeRun},
         {"WholeRunWithoutWarnings", WholeRunWithoutWarnings},

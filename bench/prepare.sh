@@ -2,7 +2,9 @@
 # Builds the bench preset (build-bench/) and generates the inputs of each size
 # into build-bench/data/, keeping those already there: two outfits of 4 shapes
 # and N sliders of 2 Data entries each, sharing every slider name, the worst
-# case for folding. Used by run.sh and compare.sh.
+# case for folding; and project-200.osp, a project of 200 such outfits of
+# 1,000 sliders, for a merge into an existing project. Used by run.sh and
+# compare.sh.
 #
 #   bench/prepare.sh SIZES    sliders per outfit, comma-separated
 set -eu
@@ -22,3 +24,6 @@ for sliders in ${sizes//,/ }; do
             --shapes 4 --data 2 --folder "Outfit$outfit" >"$file"
     done
 done
+project=$data/project-200.osp
+[ -f "$project" ] || scripts/generate-project.sh --outfit Earlier --outfits 200 --sliders 1000 \
+    --shapes 4 --data 2 --folder Earlier >"$project"

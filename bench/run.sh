@@ -24,8 +24,8 @@ build-bench/bench/quorvel_benchmark --data="$data" --sliders="$sizes" --benchmar
 echo
 echo "In one benchmark run (the least of five repetitions):"
 echo
-echo "| sliders per outfit | ideal floor | design floor | whole run | whole / ideal | without warnings | warnings' share | their stage | its share | whole run per slider |"
-echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| sliders per outfit | ideal floor | buffered floor | design floor | whole run | whole / buffered | without warnings | warnings' share | their stage | its share | whole run per slider |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 awk -v sizes="$sizes" '
     # Google Benchmark writes counters with SI prefixes: 5.4us, 730ns.
     function value(text,    number, unit) {
@@ -47,11 +47,12 @@ awk -v sizes="$sizes" '
         count = split(sizes, order, ",")
         for (i = 1; i <= count; i++) {
             n = order[i]
-            ideal = time["IdealFloor" SUBSEP n]; whole = time["WholeRun" SUBSEP n]
+            ideal = time["IdealFloor" SUBSEP n]; buffered = time["BufferedFloor" SUBSEP n]
+            whole = time["WholeRun" SUBSEP n]
             without = time["WholeRunWithoutWarnings" SUBSEP n]
             stage = time["MergeAndWarn" SUBSEP n] - time["Merge" SUBSEP n]
-            printf "| %d | %.1f ms | %.1f ms | %.1f ms | %.2f | %.1f ms | %.0f%% | %.1f ms | %.0f%% | %.2f us |\n",
-                n, ideal, time["DesignFloor" SUBSEP n], whole, whole / ideal, without,
+            printf "| %d | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.2f | %.1f ms | %.0f%% | %.1f ms | %.0f%% | %.2f us |\n",
+                n, ideal, buffered, time["DesignFloor" SUBSEP n], whole, whole / buffered, without,
                 100 * (whole - without) / whole, stage, 100 * stage / whole, slider["WholeRun" SUBSEP n]
         }
     }' "$results"
@@ -73,13 +74,13 @@ best_of_three() {
 }
 
 echo
-echo "As whole processes, the ideal floor (bench/ideal_floor.cpp) and quorvel, best of three:"
+echo "As whole processes, the buffered floor (bench/ideal_floor.cpp --buffered) and quorvel, best of three:"
 echo
-echo "| sliders per outfit | ideal floor | quorvel | quorvel / ideal | quorvel per slider | ideal peak | quorvel peak | quorvel / ideal peak |"
+echo "| sliders per outfit | buffered floor | quorvel | quorvel / floor | quorvel per slider | floor peak | quorvel peak | quorvel / floor peak |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
 cd "$data"
 for sliders in ${sizes//,/ }; do
-    floor=$(best_of_three "floor-$sliders.osp" ../bench/quorvel_ideal_floor "sliders-$sliders-1.osp" \
+    floor=$(best_of_three "floor-$sliders.osp" ../bench/quorvel_ideal_floor --buffered "sliders-$sliders-1.osp" \
         "sliders-$sliders-2.osp" "floor-$sliders.osp")
     tool=$(best_of_three "merged-$sliders.osp" ../src/quorvel "sliders-$sliders-1.osp" "Outfit 1" \
         "sliders-$sliders-2.osp" "Outfit 2" merged.nif "merged-$sliders.osp" Merged \

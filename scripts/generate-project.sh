@@ -9,7 +9,7 @@
 #                       [--names PREFIX] [--folder FOLDER]
 set -eu
 
-outfit="Generated Outfit" shapes=4 sliders=1000 data=2 names=Slider folder=Generated
+outfit="Generated Outfit" shapes=4 sliders=1000 data=2 names=Slider folder=Generated outfits=1
 while [ $# -gt 0 ]; do
     case $1 in
         --outfit) outfit=$2 ;;
@@ -18,31 +18,34 @@ while [ $# -gt 0 ]; do
         --data) data=$2 ;;
         --names) names=$2 ;;
         --folder) folder=$2 ;;
+        --outfits) outfits=$2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
     shift 2
 done
 
 awk -v outfit="$outfit" -v shapes="$shapes" -v sliders="$sliders" -v data="$data" \
-    -v names="$names" -v folder="$folder" 'BEGIN {
+    -v names="$names" -v folder="$folder" -v outfits="$outfits" 'BEGIN {
     print "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     print "<SliderSetInfo version=\"1\">"
-    printf "    <SliderSet name=\"%s\">\n", outfit
-    printf "        <DataFolder>%s</DataFolder>\n", folder
-    printf "        <SourceFile>%s.nif</SourceFile>\n", folder
-    printf "        <OutputPath>meshes\\armor\\%s</OutputPath>\n", folder
-    printf "        <OutputFile GenWeights=\"true\">%s</OutputFile>\n", folder
-    for (s = 0; s < shapes; s++) {
-        printf "        <Shape target=\"%sShape%d\" DataFolder=\"%s\">%sShape%d</Shape>\n", folder, s, folder, folder, s
-    }
-    for (i = 0; i < sliders; i++) {
-        printf "        <Slider name=\"%s%d\" invert=\"%s\" small=\"0\" big=\"100\">\n", names, i, (i % 3 == 0) ? "true" : "false"
-        for (k = 0; k < data; k++) {
-            shape = folder "Shape" (k % (shapes > 0 ? shapes : 1))
-            printf "            <Data name=\"%s%s%d\" target=\"%s\" local=\"true\">%s.osd\\%s%s%d</Data>\n", shape, names, i, shape, folder, shape, names, i
+    for (o = 1; o <= outfits; o++) {
+        printf "    <SliderSet name=\"%s\">\n", outfits == 1 ? outfit : outfit " " o
+        printf "        <DataFolder>%s</DataFolder>\n", folder
+        printf "        <SourceFile>%s.nif</SourceFile>\n", folder
+        printf "        <OutputPath>meshes\\armor\\%s</OutputPath>\n", folder
+        printf "        <OutputFile GenWeights=\"true\">%s</OutputFile>\n", folder
+        for (s = 0; s < shapes; s++) {
+            printf "        <Shape target=\"%sShape%d\" DataFolder=\"%s\">%sShape%d</Shape>\n", folder, s, folder, folder, s
         }
-        print "        </Slider>"
+        for (i = 0; i < sliders; i++) {
+            printf "        <Slider name=\"%s%d\" invert=\"%s\" small=\"0\" big=\"100\">\n", names, i, (i % 3 == 0) ? "true" : "false"
+            for (k = 0; k < data; k++) {
+                shape = folder "Shape" (k % (shapes > 0 ? shapes : 1))
+                printf "            <Data name=\"%s%s%d\" target=\"%s\" local=\"true\">%s.osd\\%s%s%d</Data>\n", shape, names, i, shape, folder, shape, names, i
+            }
+            print "        </Slider>"
+        }
+        print "    </SliderSet>"
     }
-    print "    </SliderSet>"
     print "</SliderSetInfo>"
 }'

@@ -88,6 +88,8 @@ Message message_of(const Reason& reason) {
             return Message::reference_to_nul;
         case Reason::Kind::stray_end_tag:
             return Message::stray_end_tag;
+        case Reason::Kind::too_large:
+            return Message::too_large;
         case Reason::Kind::exists_already:
             return Message::folder_exists_already;
         case Reason::Kind::appeared_meanwhile:

@@ -30,6 +30,7 @@ struct Reason {
         nul_loses_the_rest,  // at `line`: the rest of a file to write back would be lost
         reference_to_nul,    // at `line`: &#0; ends a text or value for the library
         stray_end_tag,       // an end tag at the top level closes no element
+        too_large,           // more bytes than most_project_bytes (project_document.h)
         exists_already,      // a folder to make was made meanwhile
         appeared_meanwhile,  // a file took a name that named nothing a moment before
         damaged_record,      // at `line`: quorvel's record of the files it wrote is damaged

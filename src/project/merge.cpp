@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -14,14 +14,24 @@
 
 namespace {
 
-// The number of children of `set` named `name`.
-std::size_t count_children(const tinyxml2::XMLElement& set, const char* name) {
-    std::size_t count = 0;
-    for (const tinyxml2::XMLElement* child = set.FirstChildElement(name); child != nullptr;
-         child = child->NextSiblingElement(name)) {
-        ++count;
+// Whether `name` is `expected`, compared in place: the names of the format
+// that each element's children and attributes are matched against are short.
+bool is_named(const char* name, const char* expected) {
+    for (; *expected != '\0'; ++name, ++expected) {
+        if (*name != *expected) {
+            return false;
+        }
     }
-    return count;
+    return *name == '\0';
+}
+
+// The first element named `name` of `element` and the siblings after it, or
+// null.
+const tinyxml2::XMLElement* element_named(const tinyxml2::XMLElement* element, const char* name) {
+    while (element != nullptr && !is_named(element->Value(), name)) {
+        element = element->NextSiblingElement();
+    }
+    return element;
 }
 
 // ---- Shapes ---------------------------------------------------------------
@@ -106,13 +116,6 @@ struct FirstOfName {
     std::uint32_t index = 0;
 };
 
-// What the walk of each source set works on: the first sliders by name, by
-// names that the source documents hold, which stay put while the merge runs.
-struct SliderWalk {
-    NameTable<FirstOfName> first_of_name;
-    SourceOutfit (&sources)[2];
-};
-
 // A slider's settings and its `name`, its attributes read once.
 SliderValues values_of(const tinyxml2::XMLElement& slider, const char*& name) {
     struct Setting {
@@ -135,16 +138,16 @@ SliderValues values_of(const tinyxml2::XMLElement& slider, const char*& name) {
     for (const tinyxml2::XMLAttribute* attribute = slider.FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
         const char* attribute_name = attribute->Name();
-        for (const Setting& setting : settings) {
-            if (setting.name[0] == attribute_name[0] &&
-                std::strcmp(setting.name, attribute_name) == 0) {
-                if (setting.value != nullptr) {
-                    *setting.value = attribute->Value();
-                } else if (reads_as_true(attribute->Value())) {
-                    values.flags |= setting.flag;
-                }
-                break;
-            }
+        const Setting* setting = std::find_if(
+            std::begin(settings), std::end(settings),
+            [&](const Setting& known) { return is_named(attribute_name, known.name); });
+        if (setting == std::end(settings)) {
+            continue;
+        }
+        if (setting->value != nullptr) {
+            *setting->value = attribute->Value();
+        } else if (reads_as_true(attribute->Value())) {
+            values.flags |= setting->flag;
         }
     }
     return values;
@@ -154,8 +157,8 @@ SliderValues values_of(const tinyxml2::XMLElement& slider, const char*& name) {
 // their attributes read once.
 void read_data_entries(const tinyxml2::XMLElement& slider, const char* name, SourceOutfit& source) {
     const char* text = nullptr;
-    for (const tinyxml2::XMLElement* data = slider.FirstChildElement("Data"); data != nullptr;
-         data = data->NextSiblingElement("Data")) {
+    for (const tinyxml2::XMLElement* data = element_named(slider.FirstChildElement(), "Data");
+         data != nullptr; data = element_named(data->NextSiblingElement(), "Data")) {
         if (const char* own_text = data->GetText()) {
             text = own_text;
         }
@@ -164,11 +167,11 @@ void read_data_entries(const tinyxml2::XMLElement& slider, const char* name, Sou
         for (const tinyxml2::XMLAttribute* attribute = data->FirstAttribute(); attribute != nullptr;
              attribute = attribute->Next()) {
             const char* attribute_name = attribute->Name();
-            if (attribute_name[0] == 'n' && std::strcmp(attribute_name, "name") == 0) {
+            if (is_named(attribute_name, "name")) {
                 entry.data_name = attribute->Value();
-            } else if (attribute_name[0] == 't' && std::strcmp(attribute_name, "target") == 0) {
+            } else if (is_named(attribute_name, "target")) {
                 entry.target = attribute->Value();
-            } else if (attribute_name[0] == 'l' && std::strcmp(attribute_name, "local") == 0) {
+            } else if (is_named(attribute_name, "local")) {
                 local = attribute->Value();
             }
         }
@@ -177,10 +180,10 @@ void read_data_entries(const tinyxml2::XMLElement& slider, const char* name, Sou
     }
 }
 
-// Enters `slider`, just read into `source`, under `first`, the slider that
-// first had its name in the merge (null: none had): as the next of its name
-// in its outfit, or the first of its name in outfit 2, the partner of
-// outfit 1's.
+// Enters `slider` of `source` under `first`, the slider that first had its
+// name in the merge (null: none had), every slider before it in the merge
+// having been entered: as the next of its name in its outfit, or the first
+// of its name in outfit 2, the partner of outfit 1's.
 void enter_under(SourceOutfit& source, SourceSlider& slider, SourceSlider* first) {
     if (first != nullptr && first->outfit != slider.outfit) {
         if (first->partner == no_index) {
@@ -205,30 +208,21 @@ void enter_under(SourceOutfit& source, SourceSlider& slider, SourceSlider* first
     }
 }
 
-void read_slider(const tinyxml2::XMLElement& element, SliderWalk& walk, SourceOutfit& source) {
+void read_slider(const tinyxml2::XMLElement& element, SourceOutfit& source) {
     const char* name = nullptr;
     const SliderValues values = values_of(element, name);
     const auto at = static_cast<std::uint32_t>(source.sliders.size());
     source.sliders.push_back(SourceSlider{&element, name, values, source.outfit, at,
                                           static_cast<std::uint32_t>(source.entries.size())});
-    SourceSlider* first = nullptr;
-    if (name != nullptr) {
-        auto [of_name, added] = walk.first_of_name.emplace(name, FirstOfName{source.outfit, at});
-        if (!added) {
-            first = &walk.sources[index_of(of_name->outfit)].sliders[of_name->index];
-        }
-    }
     read_data_entries(element, name, source);
-    SourceSlider& slider = source.sliders.back();
-    slider.end_entry = static_cast<std::uint32_t>(source.entries.size());
-    enter_under(source, slider, first);
+    source.sliders.back().end_entry = static_cast<std::uint32_t>(source.entries.size());
 }
 
 // Reads `set`, outfit `outfit`, into `source`, its shape entries onto
 // `shapes`. Comments and text between children are passed over, not taken
 // as the end of the set: whatever follows them is merged like the rest.
-void read_set(const tinyxml2::XMLElement& set, Outfit outfit, SliderWalk& walk,
-              SourceOutfit& source, std::vector<ShapeEntry>& shapes) {
+void read_set(const tinyxml2::XMLElement& set, Outfit outfit, SourceOutfit& source,
+              std::vector<ShapeEntry>& shapes) {
     source.set = &set;
     source.outfit = outfit;
     source.weighted = generates_weights(set);
@@ -239,12 +233,39 @@ void read_set(const tinyxml2::XMLElement& set, Outfit outfit, SliderWalk& walk,
     for (const tinyxml2::XMLElement* child = set.FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         const char* element_name = child->Value();
-        if (std::strcmp(element_name, "Shape") == 0) {
+        if (is_named(element_name, "Shape")) {
             shapes.push_back(read_shape_entry(*child, outfit));
-        } else if (std::strcmp(element_name, "Slider") == 0) {
-            read_slider(*child, walk, source);
+        } else if (is_named(element_name, "Slider")) {
+            read_slider(*child, source);
         }
     }
+}
+
+// Enters every slider of `sources`, outfit 1's and then outfit 2's, under
+// the slider that first had its name in the merge. The sliders were read
+// before, so that the lookups of their names, which miss the caches once
+// the outfits are large, run in one walk of their own and overlap.
+void fold_sliders_by_name(SourceOutfit (&sources)[2]) {
+    const std::size_t count_1 = sources[0].sliders.size();
+    NameTable<FirstOfName> first_of_name(count_1 + sources[1].sliders.size());
+    const auto slider_at = [&](std::size_t at) -> SourceSlider& {
+        return at < count_1 ? sources[0].sliders[at] : sources[1].sliders[at - count_1];
+    };
+    for_each_name_prefetched(
+        first_of_name, count_1 + sources[1].sliders.size(),
+        [&](std::size_t at) { return slider_at(at).name; },
+        [&](std::size_t at, std::size_t hash) {
+            SourceSlider& slider = slider_at(at);
+            SourceSlider* first = nullptr;
+            if (slider.name != nullptr) {
+                auto [of_name, added] = first_of_name.emplace(
+                    slider.name, hash, FirstOfName{slider.outfit, slider.index});
+                if (!added) {
+                    first = &sources[index_of(of_name->outfit)].sliders[of_name->index];
+                }
+            }
+            enter_under(sources[index_of(slider.outfit)], slider, first);
+        });
 }
 
 // ---- The printer's walk ----------------------------------------------------
@@ -254,8 +275,8 @@ void read_set(const tinyxml2::XMLElement& set, Outfit outfit, SliderWalk& walk,
 void accept_chain(const SourceOutfit& outfit, std::uint32_t first, tinyxml2::XMLVisitor& visitor) {
     for (std::uint32_t at = first; at != no_index; at = outfit.sliders[at].next_of_name) {
         for (const tinyxml2::XMLElement* data =
-                 outfit.sliders[at].element->FirstChildElement("Data");
-             data != nullptr; data = data->NextSiblingElement("Data")) {
+                 element_named(outfit.sliders[at].element->FirstChildElement(), "Data");
+             data != nullptr; data = element_named(data->NextSiblingElement(), "Data")) {
             data->Accept(&visitor);
         }
     }
@@ -310,14 +331,10 @@ void MergedOutfit::accept_children(tinyxml2::XMLVisitor& visitor) const {
 MergedOutfit merge_outfits(const tinyxml2::XMLElement& source_set_1,
                            const tinyxml2::XMLElement& source_set_2) {
     MergedOutfit merged;
-    const std::size_t sliders_1 = count_children(source_set_1, "Slider");
-    const std::size_t sliders_2 = count_children(source_set_2, "Slider");
-    merged.sources_[0].sliders.reserve(sliders_1);
-    merged.sources_[1].sliders.reserve(sliders_2);
-    SliderWalk walk{NameTable<FirstOfName>(sliders_1 + sliders_2), merged.sources_};
     std::vector<ShapeEntry> in_document_order;
-    read_set(source_set_1, Outfit::first, walk, merged.sources_[0], in_document_order);
-    read_set(source_set_2, Outfit::second, walk, merged.sources_[1], in_document_order);
+    read_set(source_set_1, Outfit::first, merged.sources_[0], in_document_order);
+    read_set(source_set_2, Outfit::second, merged.sources_[1], in_document_order);
+    fold_sliders_by_name(merged.sources_);
     merged.shape_entries_.assign(in_document_order.rbegin(), in_document_order.rend());
     merged.shapes_ = plan_shapes(in_document_order, merged.shape_entries_);
     // BodySlide reads a slider's values from `default` in an outfit built

@@ -309,28 +309,32 @@ void find_data_names_of_both(const MergedOutfit& merged, std::vector<DataName>& 
     // uses it too.
     const std::vector<DataEntry>& entries_2 = merged.source(Outfit::second).entries;
     NameTable<std::uint32_t> of_outfit_2(entries_2.size());
-    for (const DataEntry& entry : entries_2) {
-        if (entry.data_name != nullptr) {
-            of_outfit_2.emplace(entry.data_name, no_index);
-        }
-    }
+    for_each_name_prefetched(
+        of_outfit_2, entries_2.size(), [&](std::size_t at) { return entries_2[at].data_name; },
+        [&](std::size_t at, std::size_t hash) {
+            if (entries_2[at].data_name != nullptr) {
+                of_outfit_2.emplace(entries_2[at].data_name, hash, no_index);
+            }
+        });
     for (std::size_t outfit = 0; outfit < 2; ++outfit) {
         const std::vector<DataEntry>& entries = merged.source(outfit_at(outfit)).entries;
         places[outfit].assign(entries.size(), no_index);
-        for (std::size_t at = 0; at < entries.size(); ++at) {
-            std::uint32_t* place = entries[at].data_name == nullptr
-                                       ? nullptr
-                                       : of_outfit_2.find(entries[at].data_name);
-            if (place == nullptr || (outfit == 1 && *place == no_index)) {
-                continue;
-            }
-            if (*place == no_index) {
-                *place = static_cast<std::uint32_t>(names.size());
-                names.emplace_back();
-            }
-            places[outfit][at] = *place;
-            add_entry(names[*place].in_outfit[outfit], entries[at]);
-        }
+        for_each_name_prefetched(
+            of_outfit_2, entries.size(), [&](std::size_t at) { return entries[at].data_name; },
+            [&](std::size_t at, std::size_t hash) {
+                std::uint32_t* place = entries[at].data_name == nullptr
+                                           ? nullptr
+                                           : of_outfit_2.find(entries[at].data_name, hash);
+                if (place == nullptr || (outfit == 1 && *place == no_index)) {
+                    return;
+                }
+                if (*place == no_index) {
+                    *place = static_cast<std::uint32_t>(names.size());
+                    names.emplace_back();
+                }
+                places[outfit][at] = *place;
+                add_entry(names[*place].in_outfit[outfit], entries[at]);
+            });
         if (names.empty()) {
             return;
         }

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "replace/replace_file.h"
@@ -158,15 +160,59 @@ void explain_nul_byte(const tinyxml2::XMLDocument& failed, const BytesWithoutNul
     }
 }
 
-// Hands each block of `file`'s bytes, from where it stands, to `take`.
+// Hands each block of `file`'s bytes, from where it stands, to `take`, up
+// to most_project_bytes and one more, so that a longer file shows.
 // @return false where a read failed, errno saying why.
 template <typename Take>
 bool read_blocks(std::FILE* file, Take take) {
     char buffer[1 << 16];
-    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        take(buffer, read);
+    std::uint64_t taken = 0;
+    for (std::size_t read;
+         taken <= most_project_bytes && (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        const std::size_t kept =
+            static_cast<std::size_t>(std::min<std::uint64_t>(read, most_project_bytes + 1 - taken));
+        take(buffer, kept);
+        taken += kept;
     }
-    return std::ferror(file) == 0;
+    return taken > most_project_bytes || std::ferror(file) == 0;
+}
+
+// Reads `file` from where it stands into `text`, which a regular file's
+// size reserves up front.
+// @return true; or false, with `reason` set to why, when a read failed or
+// the file is larger than most_project_bytes (a regular file then unread).
+bool read_whole(std::FILE* file, std::string& text, Reason& reason) {
+    const std::optional<std::uint64_t> size = regular_file_size(file);
+    if (size && *size > most_project_bytes) {
+        reason = Reason{Reason::Kind::too_large, 0, 0, {}};
+        return false;
+    }
+    // Room for the end mark that load_whole_document appends; a file of
+    // unknown size grows the text by doubling, never past the bound.
+    constexpr std::size_t room = 64;
+    const auto bound = static_cast<std::size_t>(most_project_bytes);
+    text.reserve(size ? static_cast<std::size_t>(*size) + room : std::size_t{1} << 16U);
+    bool larger = false;
+    errno = 0;
+    const bool read = read_blocks(file, [&](const char* data, std::size_t length) {
+        if (length > bound - text.size()) {
+            larger = true;
+            length = bound - text.size();
+        }
+        if (text.size() + length + room > text.capacity()) {
+            text.reserve(std::min(2 * text.capacity(), bound) + room);
+        }
+        text.append(data, length);
+    });
+    if (larger) {
+        reason = Reason{Reason::Kind::too_large, 0, 0, {}};
+        return false;
+    }
+    if (!read) {
+        reason = Reason::system(error_text(errno != 0 ? errno : EIO));
+        return false;
+    }
+    return true;
 }
 
 // Appended to a file's text, and found again as the document's last node
@@ -195,6 +241,28 @@ bool whole_texts(const std::string& text, Reason& reason) {
 }  // namespace
 
 bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, Reason& reason) {
+    const std::optional<std::uint64_t> size = regular_file_size(file);
+    if (size && *size > most_project_bytes) {
+        reason = Reason{Reason::Kind::too_large, 0, 0, {}};
+        return false;
+    }
+    if (!size) {
+        // A device or a pipe tells no size, and the library reads none of
+        // it: it is read here, as far as the bound, and parsed.
+        std::string text;
+        if (!read_whole(file, text, reason)) {
+            return false;
+        }
+        const tinyxml2::XMLError result = document.Parse(text.data(), text.size());
+        if (result == tinyxml2::XML_SUCCESS) {
+            return true;
+        }
+        reason = why_not_loaded(document, result, 0);
+        BytesWithoutNul bytes;
+        take_without_nul(bytes, text.data(), text.size());
+        explain_nul_byte(document, bytes, reason);
+        return false;
+    }
     errno = 0;
     const tinyxml2::XMLError result = document.LoadFile(file);
     if (result == tinyxml2::XML_SUCCESS) {
@@ -217,24 +285,24 @@ bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, Reason& rea
 
 bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, Reason& reason) {
     std::string text;
-    if (!read_blocks(file,
-                     [&text](const char* data, std::size_t size) { text.append(data, size); })) {
-        reason = Reason::system(error_text(errno != 0 ? errno : EIO));
+    if (!read_whole(file, text, reason)) {
         return false;
     }
     // The mark after the file's own text, on a line of its own: the last
-    // node of the document where the library read that text to its end. It
-    // is known by its line too, for the file may hold the same comment, and
-    // the library may stop right after it.
+    // node of the document where the library read that text to its end.
+    // Where the file holds the same text, the library may stop right after
+    // it, and the mark is known by its line too.
     const std::size_t length = text.size();
-    const auto mark_line = 2 + std::count(text.begin(), text.end(), '\n');
+    const bool holds_mark = text.find(end_mark) != std::string::npos;
+    const auto mark_line = holds_mark ? 2 + std::count(text.begin(), text.end(), '\n') : 0;
     text += "\n<!--";
     text += end_mark;
     text += "-->";
     if (document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS) {
         const tinyxml2::XMLNode* last = document.LastChild();
         if (last != nullptr && last->ToComment() != nullptr &&
-            std::strcmp(last->Value(), end_mark) == 0 && last->GetLineNum() == mark_line) {
+            std::strcmp(last->Value(), end_mark) == 0 &&
+            (!holds_mark || last->GetLineNum() == mark_line)) {
             const tinyxml2::XMLNode* before = last->PreviousSibling();
             if (before == nullptr || before->ToText() == nullptr) {
                 document.DeleteNode(document.LastChild());

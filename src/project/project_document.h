@@ -20,16 +20,26 @@
 
 #include <tinyxml2.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "project/failure.h"
 #include "project/run_settings.h"
 
+// The most bytes that quorvel reads of any project file (osp_1, osp_2, the
+// existing output_file, each file of --list): 1 GiB, a thousand times the
+// largest real projects. A larger regular file is refused before any of it
+// is read; a device or a pipe is read that far and no further. Either fails
+// with the reason too_large.
+constexpr std::uint64_t most_project_bytes = std::uint64_t{1} << 30U;
+
 // Loads the empty `document` from `file`, read from its start; the file
-// stays open.
+// stays open. A regular file is loaded as the library loads it; a device or
+// a pipe is read to its end, at most most_project_bytes, and then parsed.
 // @return true; or false, with `reason` set to why, when the file cannot be
-// read or is empty or not well-formed XML.
+// read, is larger than most_project_bytes, or is empty or not well-formed
+// XML.
 bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, Reason& reason);
 
 // Loads the empty `document` from `file`, read from its start, as a file
@@ -39,12 +49,14 @@ bool load_document(tinyxml2::XMLDocument& document, std::FILE* file, Reason& rea
 // file with no XML at all (empty, or white space alone) loads as a document
 // with no nodes. The file stays open.
 // @return true; or false, with `reason` set to why, when the file cannot be
-// read, is not well-formed XML, or holds more than the library reads.
+// read, is larger than most_project_bytes, is not well-formed XML, or holds
+// more than the library reads.
 bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, Reason& reason);
 
 // Loads the project file at `path` into the empty `document`.
 // @return true; or false, with `reason` set to why, when the file cannot be
-// opened or read, is empty or is not well-formed XML.
+// opened or read, is larger than most_project_bytes, is empty or is not
+// well-formed XML.
 bool load_project(tinyxml2::XMLDocument& document, const char* path, Reason& reason);
 
 // The SliderSetInfo root of `document`, the first element of that name at

@@ -46,59 +46,6 @@ void BufferedFilePrinter::write_through(const char* data, std::size_t size) {
     }
 }
 
-bool BufferedFilePrinter::VisitEnter(const tinyxml2::XMLElement& element,
-                                     const tinyxml2::XMLAttribute* first_attribute) {
-    // Names hold no carriage return: only the values can.
-    in_values_ = true;
-    const bool entered = XMLPrinter::VisitEnter(element, first_attribute);
-    in_values_ = false;
-    return entered;
-}
-
-bool BufferedFilePrinter::Visit(const tinyxml2::XMLText& text) {
-    // A CDATA section has no way to write one; none is read into it.
-    in_values_ = !text.CData();
-    white_space_text_ = in_values_ && is_white_space_alone(text.Value());
-    const bool visited = XMLPrinter::Visit(text);
-    in_values_ = false;
-    white_space_text_ = false;
-    return visited;
-}
-
-void BufferedFilePrinter::Write(const char* data, std::size_t size) {
-    if (!in_values_) {
-        buffer(data, size);
-        return;
-    }
-    const char* const end = data + size;
-    const char* at = data;
-    if (white_space_text_) {
-        // The tag's closing '>' may come first; the text's first byte is the
-        // first white space.
-        const char* first = std::find_if(at, end, is_xml_white_space);
-        if (first != end) {
-            buffer(at, static_cast<std::size_t>(first - at));
-            char reference[8];
-            const int length =
-                std::snprintf(reference, sizeof reference, "&#%d;", static_cast<int>(*first));
-            buffer(reference, static_cast<std::size_t>(length));
-            at = first + 1;
-            white_space_text_ = false;
-        }
-    }
-    while (at != end) {
-        const auto* carriage_return =
-            static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
-        if (carriage_return == nullptr) {
-            buffer(at, static_cast<std::size_t>(end - at));
-            break;
-        }
-        buffer(at, static_cast<std::size_t>(carriage_return - at));
-        buffer("&#13;", 5);
-        at = carriage_return + 1;
-    }
-}
-
 void BufferedFilePrinter::buffer(const char* data, std::size_t size) {
     if (size > sizeof pending_ - used_) {
         flush();
@@ -111,7 +58,174 @@ void BufferedFilePrinter::buffer(const char* data, std::size_t size) {
     used_ += size;
 }
 
-void BufferedFilePrinter::Putc(char c) { Write(&c, 1); }
+void BufferedFilePrinter::buffer(char c) {
+    if (used_ == sizeof pending_) {
+        flush();
+    }
+    pending_[used_++] = c;
+}
+
+void BufferedFilePrinter::Write(const char* data, std::size_t size) { buffer(data, size); }
+
+void BufferedFilePrinter::Putc(char c) { buffer(c); }
+
+void BufferedFilePrinter::close_start_tag() {
+    if (start_tag_open_) {
+        start_tag_open_ = false;
+        buffer('>');
+    }
+}
+
+void BufferedFilePrinter::indent(int depth) {
+    for (int level = 0; level < depth; ++level) {
+        buffer("    ", 4);
+    }
+}
+
+void BufferedFilePrinter::start_node() {
+    close_start_tag();
+    if (first_node_) {
+        indent(depth_);
+    } else if (text_depth_ < 0) {
+        buffer('\n');
+        indent(depth_);
+    }
+    first_node_ = false;
+}
+
+void BufferedFilePrinter::escaped(const char* value, bool in_attribute) {
+    // The library's references, for the characters it escapes: all five in
+    // an attribute value, `&`, `<` and `>` in a text.
+    const auto reference_of = [in_attribute](char c) -> const char* {
+        switch (c) {
+            case '&':
+                return "&amp;";
+            case '<':
+                return "&lt;";
+            case '>':
+                return "&gt;";
+            case '"':
+                return in_attribute ? "&quot;" : nullptr;
+            case '\'':
+                return in_attribute ? "&apos;" : nullptr;
+            case '\r':
+                return "&#13;";
+            default:
+                return nullptr;
+        }
+    };
+    const char* run = value;
+    for (const char* at = value; *at != '\0'; ++at) {
+        // Every character that is written otherwise is below '@'.
+        if (static_cast<unsigned char>(*at) >= '@') {
+            continue;
+        }
+        const char* reference = reference_of(*at);
+        if (reference == nullptr || (!process_entities_ && *at != '\r')) {
+            continue;
+        }
+        buffer(run, static_cast<std::size_t>(at - run));
+        buffer(reference);
+        run = at + 1;
+    }
+    buffer(run, std::strlen(run));
+}
+
+bool BufferedFilePrinter::VisitEnter(const tinyxml2::XMLDocument& document) {
+    process_entities_ = document.ProcessEntities();
+    if (document.HasBOM()) {
+        buffer("\xEF\xBB\xBF", 3);
+    }
+    return true;
+}
+
+bool BufferedFilePrinter::VisitExit(const tinyxml2::XMLDocument& /*document*/) { return true; }
+
+bool BufferedFilePrinter::VisitEnter(const tinyxml2::XMLElement& element,
+                                     const tinyxml2::XMLAttribute* first_attribute) {
+    start_node();
+    buffer('<');
+    buffer(element.Name());
+    start_tag_open_ = true;
+    ++depth_;
+    for (const tinyxml2::XMLAttribute* attribute = first_attribute; attribute != nullptr;
+         attribute = attribute->Next()) {
+        buffer(' ');
+        buffer(attribute->Name());
+        buffer("=\"", 2);
+        escaped(attribute->Value(), true);
+        buffer('"');
+    }
+    return true;
+}
+
+bool BufferedFilePrinter::VisitExit(const tinyxml2::XMLElement& element) {
+    --depth_;
+    if (start_tag_open_) {
+        buffer("/>", 2);
+    } else {
+        if (text_depth_ < 0) {
+            buffer('\n');
+            indent(depth_);
+        }
+        buffer("</", 2);
+        buffer(element.Name());
+        buffer('>');
+    }
+    if (text_depth_ == depth_) {
+        text_depth_ = -1;
+    }
+    if (depth_ == 0) {
+        buffer('\n');
+    }
+    start_tag_open_ = false;
+    return true;
+}
+
+bool BufferedFilePrinter::Visit(const tinyxml2::XMLText& text) {
+    text_depth_ = depth_ - 1;
+    close_start_tag();
+    const char* value = text.Value();
+    if (text.CData()) {
+        // A CDATA section has no way to write a carriage return; none is
+        // read into it.
+        buffer("<![CDATA[", 9);
+        buffer(value);
+        buffer("]]>", 3);
+        return true;
+    }
+    if (is_white_space_alone(value)) {
+        char reference[8];
+        const int length =
+            std::snprintf(reference, sizeof reference, "&#%d;", static_cast<int>(*value));
+        buffer(reference, static_cast<std::size_t>(length));
+        ++value;
+    }
+    escaped(value, false);
+    return true;
+}
+
+void BufferedFilePrinter::markup(const char* open, const char* value, const char* close) {
+    start_node();
+    buffer(open);
+    buffer(value);
+    buffer(close);
+}
+
+bool BufferedFilePrinter::Visit(const tinyxml2::XMLComment& comment) {
+    markup("<!--", comment.Value(), "-->");
+    return true;
+}
+
+bool BufferedFilePrinter::Visit(const tinyxml2::XMLDeclaration& declaration) {
+    markup("<?", declaration.Value(), "?>");
+    return true;
+}
+
+bool BufferedFilePrinter::Visit(const tinyxml2::XMLUnknown& unknown) {
+    markup("<!", unknown.Value(), ">");
+    return true;
+}
 
 void BufferedFilePrinter::Print(const char* format, ...) {
     va_list arguments;

@@ -6,10 +6,12 @@
 #ifndef QUORVEL_REPLACE_REPLACE_FILE_H
 #define QUORVEL_REPLACE_REPLACE_FILE_H
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The path that the file system's calls take for `path`, a narrow string in
@@ -25,6 +27,11 @@ std::filesystem::path native_path(const char* path);
 // same path the save would take.
 // @return the stream, or null with errno set.
 std::FILE* open_for_reading(const char* path);
+
+// The size in bytes of the regular file that `stream` reads; none for
+// anything else (a device, a pipe, a folder), whose size the system does not
+// know, and where the system cannot tell.
+std::optional<std::uint64_t> regular_file_size(std::FILE* stream);
 
 // The system's words for the error number `error` (errno), as strerror gives
 // them.

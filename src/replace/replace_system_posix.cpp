@@ -31,6 +31,14 @@ fs::path native_path(const char* path) { return {path}; }
 
 std::FILE* open_for_reading(const char* path) { return std::fopen(path, "rb"); }
 
+std::optional<std::uint64_t> regular_file_size(std::FILE* stream) {
+    struct stat status {};
+    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 namespace replace_system {
 
 using Kind = ReplacementFile::Kind;

@@ -165,6 +165,16 @@ std::FILE* open_for_reading(const char* path) {
     return file;
 }
 
+std::optional<std::uint64_t> regular_file_size(std::FILE* stream) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    LARGE_INTEGER size{};
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        GetFileSizeEx(handle, &size) == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 namespace replace_system {
 
 using Kind = ReplacementFile::Kind;

@@ -73,6 +73,38 @@ TEST(NameTableTest, ATableFilledToWhatItWasMadeForFindsNoNameItLacks) {
     }
 }
 
+// The walk that prefetches its slots visits every place once, in order, with
+// the hash of its name, whether it is shorter than the distance it looks
+// ahead, as long, or longer; a place without a name gets 0.
+class PrefetchedWalkTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(PrefetchedWalkTest, VisitsEachPlaceInOrderWithTheHashOfItsName) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < GetParam(); ++at) {
+        names.push_back("Slider" + std::to_string(at));
+    }
+    const auto name_at = [&](std::size_t at) { return at % 3 == 2 ? nullptr : names[at].c_str(); };
+    NameTable<int> table(names.size());
+    std::vector<std::size_t> visited;
+    for_each_name_prefetched(table, names.size(), name_at, [&](std::size_t at, std::size_t hash) {
+        visited.push_back(at);
+        EXPECT_EQ(hash, name_at(at) == nullptr ? 0 : hash_of_name(names[at])) << at;
+        if (name_at(at) != nullptr) {
+            EXPECT_TRUE(table.emplace(names[at], hash, 0).second) << at;
+        }
+    });
+    std::vector<std::size_t> expected(names.size());
+    for (std::size_t at = 0; at < expected.size(); ++at) {
+        expected[at] = at;
+    }
+    EXPECT_EQ(visited, expected);
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        EXPECT_EQ(table.find(names[at]) != nullptr, name_at(at) != nullptr) << at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PrefetchedWalkTest, ::testing::Values(0, 1, 7, 8, 9, 100));
+
 // A capacity that would wrap round, or double for ever, is refused at once.
 TEST(NameTableTest, RefusesASizeWhoseCapacityCannotBeCounted) {
     constexpr std::size_t largest = std::numeric_limits<std::size_t>::max();

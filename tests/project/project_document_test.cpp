@@ -6,6 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
+#endif
+
 #include "cli/reports.h"
 #include "replace/replace_file.h"
 #include "support/test_support.h"
@@ -109,6 +118,112 @@ TEST_F(LoadProjectTest, LoadsNesting98DeepAndWhatRealFilesBeginWith) {
         EXPECT_NE(document.FirstChildElement(), nullptr);
     }
 }
+
+#ifndef _WIN32
+const char* const too_large =
+    "the file is larger than 1 GiB, more than any project: quorvel reads no more of it";
+
+// Ends the test's process where the test outlives `seconds`: a read that
+// does not stop fails it then, rather than at ctest's timeout.
+class Deadline {
+public:
+    explicit Deadline(unsigned seconds) { alarm(seconds); }
+    ~Deadline() { alarm(0); }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+};
+
+// What never ends, and gives no size: a device, and a pipe that a thread
+// fills for as long as it is read.
+enum class EndlessSource { device, pipe };
+
+class EndlessInputTest : public ::testing::TestWithParam<EndlessSource> {};
+
+TEST_P(EndlessInputTest, StopsAtTheBoundWithTheReason) {
+    const Deadline deadline(60);
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    Reason reason;
+    if (GetParam() == EndlessSource::device) {
+        EXPECT_FALSE(load_project(document, "/dev/zero", reason));
+        EXPECT_EQ(reason_text(reason), too_large);
+        return;
+    }
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const auto ignored = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([write_end = ends[1]] {
+        const std::string block(1 << 16, ' ');
+        while (write(write_end, block.data(), block.size()) > 0) {
+        }
+        close(write_end);
+    });
+    std::FILE* read_end = fdopen(ends[0], "rb");
+    ASSERT_NE(read_end, nullptr);
+    EXPECT_FALSE(load_document(document, read_end, reason));
+    EXPECT_EQ(reason_text(reason), too_large);
+    (void)std::fclose(read_end);  // the writer's next write fails
+    writer.join();
+    std::signal(SIGPIPE, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, EndlessInputTest,
+                         ::testing::Values(EndlessSource::device, EndlessSource::pipe),
+                         [](const ::testing::TestParamInfo<EndlessSource>& info) {
+                             return info.param == EndlessSource::device ? "device" : "pipe";
+                         });
+
+// A pipe that ends within the bound is read to its end and parsed, as a
+// file of its bytes.
+TEST(PipedInputTest, LoadsAProjectGivenThroughAPipe) {
+    const Deadline deadline(60);
+    const std::string project =
+        "<SliderSetInfo version=\"1\"><SliderSet name=\"A\"/></SliderSetInfo>";
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], project.data(), project.size()), static_cast<ssize_t>(project.size()));
+    close(ends[1]);
+    std::FILE* read_end = fdopen(ends[0], "rb");
+    ASSERT_NE(read_end, nullptr);
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    Reason reason;
+    EXPECT_TRUE(load_document(document, read_end, reason)) << reason_text(reason);
+    (void)std::fclose(read_end);
+    Failure failure;
+    EXPECT_NE(find_outfit(document, "A", failure), nullptr);
+}
+
+// The peak memory of this process so far, in kilobytes.
+long peak_kilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A regular file one byte larger than the bound, sparse, so that it costs
+// no disk: refused by both loads from its size, with nothing of it read (the
+// stream still at its start, and no memory taken for its bytes).
+class LargeFileTest : public test_support::ScratchFolderTest {};
+
+TEST_F(LargeFileTest, IsRefusedBeforeAnyOfItIsRead) {
+    const Deadline deadline(60);
+    const std::string path = path_of("large.osp");
+    write_file(path, "<SliderSetInfo version=\"1\">");
+    std::filesystem::resize_file(path, most_project_bytes + 1);
+    const long peak_before = peak_kilobytes();
+    for (const bool whole : {false, true}) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        Reason reason;
+        EXPECT_FALSE(whole ? load_whole_document(document, file, reason)
+                           : load_document(document, file, reason));
+        EXPECT_EQ(reason_text(reason), too_large) << whole;
+        EXPECT_EQ(std::ftell(file), 0) << whole;
+        (void)std::fclose(file);
+    }
+    EXPECT_LT(peak_kilobytes() - peak_before, 64 * 1024);
+}
+#endif
 
 // A file to be written back, with character references in it: whether the
 // library's reading of one ends a text or value early, and on which line,

@@ -69,19 +69,51 @@ TEST_F(SaveDocumentTest, PrinterFailsWhereATextCannotBeFormatted) {
 }
 #endif
 
-TEST_F(SaveDocumentTest, SavedDocumentHoldsTheBytesOfSaveFile) {
-    auto document = test_support::parse_project(
-        "<?xml version=\"1.0\"?><SliderSetInfo version=\"1\"><!-- c --><SliderSet name=\"a &amp; "
-        "b\"><Shape target=\"x\">text  with  spaces &lt;&gt;</Shape><![CDATA[raw <x>]]>"
-        "<Slider name=\"S\" invert=\"false\"><Data/></Slider><Empty/></SliderSet>"
-        "</SliderSetInfo>");
+// A document of every kind of node, as the library prints it: the printer
+// writes what SaveFile writes, byte for byte, where no carriage return and no
+// text of white space alone calls for a reference.
+struct SaveFileCase {
+    const char* label;
+    std::string xml;
+    bool process_entities = true;
+};
+
+void PrintTo(const SaveFileCase& value, std::ostream* out) { *out << value.label; }
+
+class SaveFileBytesTest : public SaveDocumentTest,
+                          public ::testing::WithParamInterface<SaveFileCase> {};
+
+TEST_P(SaveFileBytesTest, SavedDocumentHoldsTheBytesOfSaveFile) {
+    tinyxml2::XMLDocument document(GetParam().process_entities, tinyxml2::PRESERVE_WHITESPACE);
+    ASSERT_EQ(document.Parse(GetParam().xml.data(), GetParam().xml.size()), tinyxml2::XML_SUCCESS);
     std::string reference = path_of("reference.osp");
-    ASSERT_EQ(document->SaveFile(reference.c_str()), tinyxml2::XML_SUCCESS);
+    ASSERT_EQ(document.SaveFile(reference.c_str()), tinyxml2::XML_SUCCESS);
     ReplacementFile file(target.c_str());
     std::string reason;
-    ASSERT_TRUE(save_document(*document, file, reason)) << reason;
+    ASSERT_TRUE(save_document(document, file, reason)) << reason;
     EXPECT_EQ(read_file(target), read_file(reference));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, SaveFileBytesTest,
+    ::testing::Values(
+        SaveFileCase{"a_project",
+                     "<?xml version=\"1.0\"?><SliderSetInfo version=\"1\"><!-- c --><SliderSet "
+                     "name=\"a &amp; b\"><Shape target=\"x\">text  with  spaces &lt;&gt;</Shape>"
+                     "<![CDATA[raw <x>]]><Slider name=\"S\" invert=\"false\"><Data/></Slider>"
+                     "<Empty/></SliderSet></SliderSetInfo>"},
+        SaveFileCase{"a_byte_order_mark_and_nodes_around_the_root",
+                     "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE x>\n<!-- before -->\n<r/>\n"
+                     "<!-- after -->\n<!after>"},
+        SaveFileCase{"every_escaped_character",
+                     "<r a=\"&quot;&amp;&apos;&lt;&gt; \xC3\xA9 @\">&quot;&amp;&apos;&lt;&gt; "
+                     "'\"</r>"},
+        SaveFileCase{"elements_within_a_text",
+                     "<r><a>x<b><c/>y<d>z</d></b><e/></a><f><g/></f>tail<h/></r>"},
+        SaveFileCase{"nesting_and_empty_elements",
+                     "<r><a><b><c><d/></c></b></a><e></e><f x=\"\"/></r>"},
+        SaveFileCase{"references_kept_as_they_stand", "<r a=\"&amp;&#38;\">&lt;&amp;</r>", false}),
+    [](const ::testing::TestParamInfo<SaveFileCase>& info) { return info.param.label; });
 
 // A document with carriage returns, that the library reads only from a
 // character reference, and the file that its save must give.
