@@ -14,6 +14,8 @@ namespace {
 // Where a list of names under a message stops, so that a project of sixty
 // outfits does not push the message off the screen.
 constexpr std::size_t names_shown = 20;
+// Where the names that a rule fits stop, under "did you mean".
+constexpr std::size_t names_meant_shown = 5;
 
 Argument outfit_number(Outfit outfit) {
     return Argument::number(static_cast<std::size_t>(number_of(outfit)));
@@ -202,18 +204,22 @@ std::vector<std::string> missing_outfit_lines(const tinyxml2::XMLElement& root,
     if (names.empty()) {
         return {message_text(Message::file_holds_no_outfits)};
     }
+    const ClosestNames closest = closest_outfit_names(names, outfit_name);
+    // All of them in file order where they all fit, else the closest.
+    const std::vector<const char*>& shown = names.size() > names_shown ? closest.names : names;
     std::vector<std::string> lines;
     lines.push_back(message_text(Message::file_holds_outfits, {Argument::number(names.size())}));
-    for (std::size_t index = 0; index < names.size() && index < names_shown; ++index) {
-        lines.push_back(message_text(Message::outfit_of_file, {Argument::from_file(names[index])}));
+    for (std::size_t index = 0; index < shown.size() && index < names_shown; ++index) {
+        lines.push_back(message_text(Message::outfit_of_file, {Argument::from_file(shown[index])}));
     }
     if (names.size() > names_shown) {
         lines.push_back(
             message_text(Message::more_outfits,
                          {Argument::number(names.size() - names_shown), Argument::given(path)}));
     }
-    if (const char* closest = closest_outfit_name(names, outfit_name)) {
-        lines.push_back(message_text(Message::did_you_mean, {Argument::from_file(closest)}));
+    for (std::size_t index = 0; index < closest.meant && index < names_meant_shown; ++index) {
+        lines.push_back(message_text(index == 0 ? Message::did_you_mean : Message::or_did_you_mean,
+                                     {Argument::from_file(closest.names[index])}));
     }
     return lines;
 }

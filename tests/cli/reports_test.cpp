@@ -74,6 +74,46 @@ TEST(MissingOutfitLinesTest, EndsWithTheClosestName) {
     EXPECT_EQ(missing_outfit_lines(*document->RootElement(), "dragon\nbone", "a.osp"), expected);
 }
 
+// A project of outfits of `names`, in that order.
+std::string project_named(const std::vector<std::string>& names) {
+    std::string xml = "<SliderSetInfo version=\"1\">";
+    for (const std::string& name : names) {
+        xml += "<SliderSet name=\"" + name + "\"/>";
+    }
+    return xml + "</SliderSetInfo>";
+}
+
+TEST(MissingOutfitLinesTest, NamesUpToFiveNamesMeantClosestFirst) {
+    auto document = parse_project(project_named(
+        {"Cloak A12", "Cloak A1", "Cloak A2", "Cloak A3", "Cloak A4", "Cloak A5", "Cloak A6"}));
+    const std::vector<std::string> lines =
+        missing_outfit_lines(*document->RootElement(), "Cloak A", "a.osp");
+    ASSERT_EQ(lines.size(), 13U);
+    EXPECT_EQ(lines[8], "  did you mean \"Cloak A1\"?");
+    EXPECT_EQ(lines[9], "  or \"Cloak A2\"?");
+    EXPECT_EQ(lines[12], "  or \"Cloak A5\"?");
+}
+
+// Past twenty names the closest come first, so that the one meant is not
+// among those left off.
+TEST(MissingOutfitLinesTest, ShowsTheClosestFirstWhereNotAllAreShown) {
+    std::vector<std::string> names;
+    for (int number = 10; number < 35; ++number) {
+        names.push_back("Body " + std::to_string(number));
+    }
+    names.emplace_back("Cuirass");
+    auto document = parse_project(project_named(names));
+    const std::vector<std::string> lines =
+        missing_outfit_lines(*document->RootElement(), "Cuirasss", "a.osp");
+    ASSERT_EQ(lines.size(), 23U);
+    EXPECT_EQ(lines[0], "  the file holds 26 outfits:");
+    EXPECT_EQ(lines[1], "    \"Cuirass\"");
+    EXPECT_EQ(lines[2], "    \"Body 10\"");
+    EXPECT_EQ(lines[20], "    \"Body 28\"");
+    EXPECT_EQ(lines[21], "  and 6 more: quorvel --list \"a.osp\" lists them all");
+    EXPECT_EQ(lines[22], "  did you mean \"Cuirass\"?");
+}
+
 TEST(MissingOutfitLinesTest, SaysSoOfAFileWithoutOutfits) {
     auto document = parse_project(
         "<SliderSetInfo version=\"1\"><Group><SliderSet name=\"A\"/></Group><SliderSet/>"
