@@ -147,7 +147,9 @@ TEST(DataWarningLinesTest, OneLineForEachOutfitAndFolderAndEachClash) {
                     {Outfit::second, "In/ShapeData/A/d.osd", "In/ShapeData/A",
                      "Out/ShapeData/M/d.osd", State::missing},
                     {Outfit::first, "In/ShapeData/A/e.osd", "In/ShapeData/A",
-                     "Out/ShapeData/M/e.osd", State::missing}};
+                     "Out/ShapeData/M/e.osd", State::missing},
+                    {Outfit::second, "In/ShapeData/B/g\n.osd", "In/ShapeData/B",
+                     "Out/ShapeData/M/g\n.osd", State::other_bytes}};
     check.clashes = {{Outfit::first, "In/ShapeData/A/f.osd", Outfit::second, "In/ShapeData/C/f.osd",
                       "Out/ShapeData/M/f.osd"}};
     DataFilesReport report;
@@ -157,14 +159,34 @@ TEST(DataWarningLinesTest, OneLineForEachOutfitAndFolderAndEachClash) {
     EXPECT_EQ(data_warning_lines(report),
               (std::vector<std::string>{
                   "warning: BodySlide will look for 2 data files of outfit 1 in "
-                  "Out/ShapeData/M/, and they are in In/ShapeData/A/; copy them there, or merge "
-                  "with --copy-data",
+                  "Out/ShapeData/M/, and they are in In/ShapeData/A/: \"a.osd\", \"e.osd\"; copy "
+                  "them there, or merge with --copy-data",
                   "warning: BodySlide will look for 2 data files of outfit 2 in "
-                  "Out/ShapeData/M/, and they are in In/ShapeData/A/; files with other bytes "
-                  "stand there under 1 of their names, which --copy-data never replaces",
+                  "Out/ShapeData/M/, and they are in In/ShapeData/A/: \"c.osd\", \"d.osd\"; files "
+                  "with other bytes stand there under 1 of their names (\"c.osd\"), which "
+                  "--copy-data never replaces",
+                  "warning: BodySlide will look for 1 data file of outfit 2 in Out/ShapeData/M/, "
+                  "and it is in In/ShapeData/B/: \"g\\x0a.osd\"; a file with other bytes stands "
+                  "there under its name, which --copy-data never replaces",
                   "warning: outfit 1's In/ShapeData/A/f.osd and outfit 2's In/ShapeData/C/f.osd "
                   "are different files that the merge needs as Out/ShapeData/M/f.osd; one "
                   "project must rename its file before the merge"}));
+}
+
+// Past five files, how many more: the line stays one line.
+TEST(DataWarningLinesTest, NamesUpToFiveFilesThenHowManyMore) {
+    DataFilesReport report;
+    report.target_folder = "Out/ShapeData/M";
+    report.not_in_place = {
+        FilesNotInPlace{Outfit::first,
+                        "In/ShapeData/A",
+                        {"1.osd", "2.osd", "3.osd", "4.osd", "5.osd", "6.osd", "7.osd"},
+                        {}}};
+    EXPECT_EQ(data_warning_lines(report),
+              std::vector<std::string>{
+                  "warning: BodySlide will look for 7 data files of outfit 1 in Out/ShapeData/M/, "
+                  "and they are in In/ShapeData/A/: \"1.osd\", \"2.osd\", \"3.osd\", \"4.osd\", "
+                  "\"5.osd\" and 2 more; copy them there, or merge with --copy-data"});
 }
 
 }  // namespace
