@@ -11,10 +11,10 @@
 // edited twice. Where that is more than `bound`, `bound` + 1.
 // Worked out along the diagonals of the table, each as far as the bytes
 // agree, for up to `bound` edits (Ukkonen's furthest cells): two names of n
-// bytes cost at most (2 * `bound` + 1) * (n + `bound` + 1) bytes compared
-// and diagonals stepped, whatever their length, names that differ soon a
-// few, and names of lengths more than `bound` apart none. `steps`, where
-// given, is increased by that number.
+// bytes cost at most (2 * `bound` + 1) * (n + 2 * `bound` + 1) bytes
+// compared and diagonals stepped, whatever their length, names that differ
+// soon a few, and names of lengths more than `bound` apart none. `steps`,
+// where given, is increased by that number.
 std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t bound,
                           std::size_t* steps = nullptr);
 

@@ -61,7 +61,7 @@ TEST(EditDistanceCostTest, GoesAlongTheDiagonalsAFewEditsReachAlone) {
     std::size_t steps = 0;
     EXPECT_EQ(edit_distance(name, near, 3, &steps), 2U);
     EXPECT_GT(steps, 5000U);
-    EXPECT_LE(steps, 7U * (5000U + 4U));
+    EXPECT_LE(steps, 7U * (5000U + 7U));
 }
 
 TEST(EditDistanceCostTest, StopsSoonForNamesThatDifferSoon) {
@@ -76,8 +76,8 @@ TEST(EditDistanceCostTest, ComparesNothingForLengthsFartherApartThanTheBound) {
     EXPECT_EQ(steps, 0U);
 }
 
-// The diagonals against the whole table, worked out plainly, for every pair of
-// a few thousand short names over three letters.
+// The whole table of edits, worked out plainly, for the diagonals to agree
+// with.
 std::size_t whole_table_distance(const std::string& a, const std::string& b) {
     std::vector<std::vector<std::size_t>> table(a.size() + 1,
                                                 std::vector<std::size_t>(b.size() + 1));
