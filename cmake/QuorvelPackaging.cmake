@@ -17,14 +17,18 @@ if(QUORVEL_WINDOWS_ZIP)
   install(TARGETS quorvel RUNTIME DESTINATION .)
   # The zip's README opens with what a Windows user needs first (the zip's
   # files, how to start the program), then holds the repository's README
-  # from its worked example on, word for word; the build steps stay out.
+  # from its worked example up to its licence, word for word, and then the
+  # licence as the zip names its files; the build steps stay out.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
   file(READ README.md QUORVEL_README)
   string(FIND "${QUORVEL_README}" "\n## A worked example\n" QUORVEL_README_EXAMPLE_AT)
-  if(QUORVEL_README_EXAMPLE_AT EQUAL -1)
-    message(FATAL_ERROR "README.md has no section \"A worked example\", where the Windows zip's README begins to take it")
+  string(FIND "${QUORVEL_README}" "\n## Licence\n" QUORVEL_README_LICENCE_AT)
+  if(QUORVEL_README_EXAMPLE_AT EQUAL -1 OR QUORVEL_README_LICENCE_AT LESS QUORVEL_README_EXAMPLE_AT)
+    message(FATAL_ERROR "README.md has no section \"A worked example\" and, after it, \"Licence\", between which the Windows zip's README takes it")
   endif()
-  string(SUBSTRING "${QUORVEL_README}" ${QUORVEL_README_EXAMPLE_AT} -1 QUORVEL_README_FROM_THE_EXAMPLE)
+  math(EXPR QUORVEL_README_TAKEN "${QUORVEL_README_LICENCE_AT} - ${QUORVEL_README_EXAMPLE_AT}")
+  string(SUBSTRING "${QUORVEL_README}" ${QUORVEL_README_EXAMPLE_AT} ${QUORVEL_README_TAKEN}
+    QUORVEL_README_FROM_THE_EXAMPLE)
   configure_file(packaging/windows/README.md.in "${PROJECT_BINARY_DIR}/windows-zip/README.md" @ONLY)
   install(FILES "${PROJECT_BINARY_DIR}/windows-zip/README.md" CHANGELOG.md
           packaging/windows/merge-example.bat DESTINATION .)

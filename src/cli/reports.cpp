@@ -15,6 +15,10 @@ namespace {
 // Where a list of names under a message stops, so that a project of sixty
 // outfits does not push the message off the screen.
 constexpr std::size_t names_shown = 20;
+// Where the names that a rule fits stop, under "did you mean".
+constexpr std::size_t names_meant_shown = 5;
+// Where the files named on a data warning line stop.
+constexpr std::size_t files_named_shown = 5;
 
 Argument outfit_number(Outfit outfit) {
     return Argument::number(static_cast<std::size_t>(number_of(outfit)));
@@ -155,6 +159,25 @@ std::string counted_outfit_line(const ListedOutfit& outfit) {
          Argument::worded(folder), Argument::worded(shadowed)});
 }
 
+// `files` in double quotes, separated by commas: up to five, then how many
+// more.
+std::string files_named(const std::vector<std::string>& files) {
+    std::string named;
+    for (std::size_t index = 0; index < files.size() && index < files_named_shown; ++index) {
+        const std::string file =
+            message_text(Message::file_named, {Argument::from_file(files[index])});
+        named = index == 0 ? file
+                           : message_text(Message::files_named_next,
+                                          {Argument::worded(named), Argument::worded(file)});
+    }
+    if (files.size() > files_named_shown) {
+        named = message_text(
+            Message::files_named_and_more,
+            {Argument::worded(named), Argument::number(files.size() - files_named_shown)});
+    }
+    return named;
+}
+
 std::string clash_text(const DataFileClash& clash) {
     return message_text(Message::data_file_clash,
                         {outfit_number(clash.outfit_a), Argument::from_file(clash.source_a),
@@ -228,18 +251,22 @@ std::vector<std::string> missing_outfit_lines(const tinyxml2::XMLElement& root,
     if (names.empty()) {
         return {message_text(Message::file_holds_no_outfits)};
     }
+    const ClosestNames closest = closest_outfit_names(names, outfit_name);
+    // All of them in file order where they all fit, else the closest.
+    const std::vector<const char*>& shown = names.size() > names_shown ? closest.names : names;
     std::vector<std::string> lines;
     lines.push_back(message_text(Message::file_holds_outfits, {Argument::number(names.size())}));
-    for (std::size_t index = 0; index < names.size() && index < names_shown; ++index) {
-        lines.push_back(message_text(Message::outfit_of_file, {Argument::from_file(names[index])}));
+    for (std::size_t index = 0; index < shown.size() && index < names_shown; ++index) {
+        lines.push_back(message_text(Message::outfit_of_file, {Argument::from_file(shown[index])}));
     }
     if (names.size() > names_shown) {
         lines.push_back(
             message_text(Message::more_outfits,
                          {Argument::number(names.size() - names_shown), Argument::given(path)}));
     }
-    if (const char* closest = closest_outfit_name(names, outfit_name)) {
-        lines.push_back(message_text(Message::did_you_mean, {Argument::from_file(closest)}));
+    for (std::size_t index = 0; index < closest.meant && index < names_meant_shown; ++index) {
+        lines.push_back(message_text(index == 0 ? Message::did_you_mean : Message::or_did_you_mean,
+                                     {Argument::from_file(closest.names[index])}));
     }
     return lines;
 }
@@ -312,20 +339,22 @@ std::vector<std::string> data_warning_lines(const DataFilesReport& report) {
         return lines;
     }
     for (const FilesNotInPlace& files : report.not_in_place) {
-        const Argument count = Argument::number(files.count);
+        const Argument count = Argument::number(files.files.size());
         const Argument outfit = outfit_number(files.outfit);
         const Argument target = Argument::from_file(report.target_folder);
         const Argument source = Argument::from_file(files.source_folder);
-        if (files.of_other_bytes == 0) {
-            lines.push_back(
-                message_text(Message::data_files_to_copy, {count, outfit, target, source}));
-        } else if (files.count == 1) {
-            lines.push_back(
-                message_text(Message::data_file_of_other_bytes_there, {outfit, target, source}));
+        const std::string named = files_named(files.files);
+        if (files.of_other_bytes.empty()) {
+            lines.push_back(message_text(Message::data_files_to_copy,
+                                         {count, outfit, target, source, Argument::worded(named)}));
+        } else if (files.files.size() == 1) {
+            lines.push_back(message_text(Message::data_file_of_other_bytes_there,
+                                         {outfit, target, source, Argument::worded(named)}));
         } else {
-            lines.push_back(message_text(
-                Message::data_files_of_other_bytes_there,
-                {count, outfit, target, source, Argument::number(files.of_other_bytes)}));
+            lines.push_back(message_text(Message::data_files_of_other_bytes_there,
+                                         {count, outfit, target, source, Argument::worded(named),
+                                          Argument::number(files.of_other_bytes.size()),
+                                          Argument::worded(files_named(files.of_other_bytes))}));
         }
     }
     std::transform(report.clashes.begin(), report.clashes.end(), std::back_inserter(lines),

@@ -45,9 +45,10 @@ std::vector<std::string> merge_command_lines(const char* program,
 
 // The lines that follow "outfit_N (NAME) not found in osp_N (PATH)" for the
 // project at `path` with root `root`, each indented by two spaces: its
-// outfits' names, each once, in file order (up to 20, then how many more and
-// the --list command that shows them), and the closest name to
-// `outfit_name`, where one is close.
+// outfits' names, each once, in file order where they are 20 at most, else
+// the 20 closest to `outfit_name` (closest_outfit_names), then how many more
+// and the --list command that shows them; then the names meant, closest
+// first, up to five.
 std::vector<std::string> missing_outfit_lines(const tinyxml2::XMLElement& root,
                                               const char* outfit_name, const char* path);
 

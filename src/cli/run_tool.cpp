@@ -43,6 +43,20 @@ void print_usage() {
     }
 }
 
+// --help's lines of the ten arguments: what each becomes in the project,
+// and where BodySlide looks for it.
+void print_help() {
+    for (const Message line :
+         {Message::usage_title, Message::usage_command, Message::help_osp_1, Message::help_outfit_1,
+          Message::help_osp_2, Message::help_outfit_2, Message::help_source_file,
+          Message::help_source_file_where, Message::help_output_file, Message::help_data_folder,
+          Message::help_data_folder_holds, Message::help_output_path,
+          Message::help_output_path_example, Message::help_output_name,
+          Message::help_output_name_example, Message::help_display_name}) {
+        say(line);
+    }
+}
+
 void print_other_uses() {
     for (const Message line :
          {Message::usage_list, Message::usage_list_does, Message::usage_help,
@@ -424,7 +438,7 @@ int run(int argc, const char* const* argv, Started started) {
     }
     say(Message::banner);
     if (command.request == Request::help) {
-        print_usage();
+        print_help();
         print_other_uses();
         return 0;
     }

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ascii_case.h"
+#include "edit_distance.h"
 #include "name_table.h"
 
 namespace {
@@ -30,42 +32,90 @@ std::size_t count_children(const tinyxml2::XMLElement& parent, const char* name)
     return count;
 }
 
-// The number of edits from `a` to `b`, or `bound` + 1 where it is more than
-// `bound`. Only the cells within `bound` of the diagonal are worked out, so
-// that two long names cost their length, not its square.
-std::size_t edit_distance(const std::string& a, const std::string& b, std::size_t bound) {
-    const std::size_t too_far = bound + 1;
-    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > bound) {
-        return too_far;
-    }
-    std::vector<std::size_t> previous(b.size() + 1, too_far);
-    std::vector<std::size_t> current(b.size() + 1, too_far);
-    for (std::size_t j = 0; j <= std::min(b.size(), bound); ++j) {
-        previous[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        const std::size_t first = i > bound ? i - bound : 0;
-        const std::size_t last = std::min(b.size(), i + bound);
-        std::fill(current.begin(), current.end(), too_far);
-        if (first == 0) {
-            current[0] = i;
-        }
-        for (std::size_t j = std::max<std::size_t>(first, 1); j <= last; ++j) {
-            const std::size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            const std::size_t deletion = previous[j] + 1;
-            const std::size_t insertion = current[j - 1] + 1;
-            current[j] = std::min({substitution, deletion, insertion, too_far});
-        }
-        std::swap(previous, current);
-    }
-    return previous[b.size()];
-}
-
+// How many edits from a name of `typed_length` bytes a name may be.
 std::size_t edits_allowed(std::size_t typed_length) {
     if (typed_length <= 7) {
         return 1;
     }
     return typed_length <= 11 ? 2 : 3;
+}
+
+// A byte of a word: an ASCII letter or digit, or a byte of a letter past
+// ASCII (UTF-8), which these names do not split.
+bool in_a_word(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+           (byte >= '0' && byte <= '9') || byte >= 0x80;
+}
+
+// Whether `text` is one word and nothing else.
+bool is_one_word(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), in_a_word);
+}
+
+// Whether `word` is one of the words of `text`, both in lower case.
+bool holds_word(const std::string& text, const std::string& word) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && in_a_word(text[end])) {
+            ++end;
+        }
+        if (end - start == word.size() && text.compare(start, end - start, word) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// What each rule of closest_outfit_names says of one name.
+struct Candidate {
+    const char* name;
+    bool equal;
+    bool begins_with_it;
+    std::size_t edits;  // up to the bound, else the bound + 1
+    bool holds_it_as_a_word;
+};
+
+// The names of `candidates` for which `fits` holds.
+template <typename Fits>
+std::vector<const Candidate*> fitting(const std::vector<Candidate>& candidates, Fits fits) {
+    std::vector<const Candidate*> chosen;
+    for (const Candidate& candidate : candidates) {
+        if (fits(candidate)) {
+            chosen.push_back(&candidate);
+        }
+    }
+    return chosen;
+}
+
+// The names meant, by the first rule that fits.
+std::vector<const Candidate*> meant_names(const std::vector<Candidate>& candidates,
+                                          std::size_t bound) {
+    std::vector<const Candidate*> equal =
+        fitting(candidates, [](const Candidate& candidate) { return candidate.equal; });
+    if (!equal.empty()) {
+        return equal;
+    }
+    std::vector<const Candidate*> beginning =
+        fitting(candidates, [](const Candidate& candidate) { return candidate.begins_with_it; });
+    if (beginning.size() == 1) {
+        return beginning;
+    }
+    std::vector<const Candidate*> near = fitting(
+        candidates, [bound](const Candidate& candidate) { return candidate.edits <= bound; });
+    std::stable_sort(near.begin(), near.end(),
+                     [](const Candidate* a, const Candidate* b) { return a->edits < b->edits; });
+    if (!near.empty()) {
+        return near;
+    }
+    if (!beginning.empty()) {
+        return beginning;
+    }
+    std::vector<const Candidate*> word = fitting(
+        candidates, [](const Candidate& candidate) { return candidate.holds_it_as_a_word; });
+    return word.size() == 1 ? word : std::vector<const Candidate*>{};
 }
 
 }  // namespace
@@ -104,49 +154,49 @@ std::vector<const char*> outfit_names(const tinyxml2::XMLElement& root) {
     return names;
 }
 
-const char* closest_outfit_name(const std::vector<const char*>& names, const char* typed) {
+ClosestNames closest_outfit_names(const std::vector<const char*>& names, const char* typed) {
     const std::string wanted = lower_ascii(typed);
-    // Each rule in turn; one that fits two names chooses neither, and the
-    // next rule is tried.
-    const char* chosen = nullptr;
-    std::size_t fitting = 0;
-    auto consider = [&chosen, &fitting](const char* name) {
-        chosen = name;
-        ++fitting;
-    };
-    for (const char* name : names) {
-        if (lower_ascii(name) == wanted) {
-            consider(name);
-        }
-    }
-    if (fitting == 1) {
-        return chosen;
-    }
-    fitting = 0;
-    if (!wanted.empty()) {
-        for (const char* name : names) {
-            if (lower_ascii(name).compare(0, wanted.size(), wanted) == 0) {
-                consider(name);
-            }
-        }
-        if (fitting == 1) {
-            return chosen;
-        }
-    }
     const std::size_t bound = edits_allowed(wanted.size());
-    std::size_t best = bound + 1;
-    fitting = 0;
+    const bool one_word = is_one_word(wanted);
+    // Every name begins with the empty one, and a short one is a few edits
+    // from it: that says nothing.
+    const bool typed_any = !wanted.empty();
+    std::vector<Candidate> candidates;
+    candidates.reserve(names.size());
     for (const char* name : names) {
-        const std::size_t distance = edit_distance(wanted, lower_ascii(name), bound);
-        if (distance < best) {
-            best = distance;
-            fitting = 0;
-        }
-        if (distance == best && distance <= bound) {
-            consider(name);
+        const std::string lower = lower_ascii(name);
+        candidates.push_back(Candidate{name, lower == wanted,
+                                       typed_any && lower.compare(0, wanted.size(), wanted) == 0,
+                                       typed_any ? edit_distance(wanted, lower, bound) : bound + 1,
+                                       one_word && holds_word(lower, wanted)});
+    }
+    const std::vector<const Candidate*> meant = meant_names(candidates, bound);
+    ClosestNames closest;
+    closest.meant = meant.size();
+    std::vector<bool> taken(candidates.size(), false);
+    for (const Candidate* candidate : meant) {
+        closest.names.push_back(candidate->name);
+        taken[static_cast<std::size_t>(candidate - candidates.data())] = true;
+    }
+    // The rest: those that a rule fits first, the fewest edits first.
+    std::vector<const Candidate*> rest;
+    for (std::size_t at = 0; at < candidates.size(); ++at) {
+        if (!taken[at]) {
+            rest.push_back(&candidates[at]);
         }
     }
-    return fitting == 1 ? chosen : nullptr;
+    const auto order = [bound](const Candidate* candidate) {
+        const bool fits = candidate->equal || candidate->begins_with_it ||
+                          candidate->edits <= bound || candidate->holds_it_as_a_word;
+        return std::make_pair(fits ? 0 : 1, candidate->edits);
+    };
+    std::stable_sort(rest.begin(), rest.end(), [&order](const Candidate* a, const Candidate* b) {
+        return order(a) < order(b);
+    });
+    for (const Candidate* candidate : rest) {
+        closest.names.push_back(candidate->name);
+    }
+    return closest;
 }
 
 std::size_t count_sets_named(const tinyxml2::XMLElement& root, const char* outfit_name) {

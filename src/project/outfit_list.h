@@ -30,14 +30,29 @@ std::vector<ListedOutfit> list_outfits(const tinyxml2::XMLElement& root);
 // file order.
 std::vector<const char*> outfit_names(const tinyxml2::XMLElement& root);
 
-// Of `names`, the one a modder most likely meant by `typed`, compared with
-// the letters A to Z in either case: the one name equal to it, else the one
-// name that begins with it, else the one name closest to it within a few
-// edits (insertions, deletions, substitutions of a byte; one for up to 7
-// bytes typed, two for up to 11, three beyond). Where two names are equally
-// close, neither is chosen.
-// @return an element of `names`, or null when none is close.
-const char* closest_outfit_name(const std::vector<const char*>& names, const char* typed);
+// The outfit names of a file as a modder who typed a name not found reads
+// them best.
+struct ClosestNames {
+    // Every name once: first the `meant` ones, closest first; then those
+    // that a rule of closest_outfit_names fits but that it did not choose,
+    // the fewest edits first; then the others. Names alike by that order
+    // keep their order in the file.
+    std::vector<const char*> names;
+    std::size_t meant = 0;  // how many of the first `names` the modder most likely meant
+};
+
+// Of `names`, those a modder most likely meant by `typed`, compared with the
+// letters A to Z in either case, by the first of these rules that fits:
+// 1. the names equal to it;
+// 2. the one name that begins with it;
+// 3. the names a few edits from it (edit_distance.h: one edit for up to 7
+//    bytes typed, two for up to 11, three beyond), the fewest edits first;
+// 4. the names that begin with it, where they are several;
+// 5. the one name that holds it as a word: a run of letters, digits and
+//    bytes past ASCII between other bytes or the ends, where `typed` is one.
+// Nothing typed fits no rule. The cost is about a pass over the names'
+// bytes (edit_distance.h), never the square of their length.
+ClosestNames closest_outfit_names(const std::vector<const char*>& names, const char* typed);
 
 // The number of SliderSet children of `root` named `outfit_name`: where it is
 // more than one, the merge takes the first, BodySlide shows the last.

@@ -215,6 +215,17 @@ void add_moved_entry(const DataEntry& entry, const OutfitFolders& folders, Needs
     }
 }
 
+// `path` without the folder `folder` that it stands in.
+std::string path_under(const std::string& path, const std::string& folder) {
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0) {
+        return path;
+    }
+    const std::size_t start = folder.size() < path.size() && path[folder.size()] == '/'
+                                  ? folder.size() + 1
+                                  : folder.size();
+    return path.substr(start);
+}
+
 // Where `path` (with either slash) names a file in a SliderSets folder, the
 // folder above the nearest one, and the path of the file under it from that
 // SliderSets on; "." and ".." parts read as the system reads them.
@@ -461,11 +472,14 @@ std::vector<FilesNotInPlace> files_not_in_place(const DataFileCheck& check) {
             return seen.outfit == copy.outfit && seen.source_folder == copy.source_folder;
         });
         if (group == groups.end()) {
-            groups.push_back(FilesNotInPlace{copy.outfit, copy.source_folder, 0, 0});
+            groups.push_back(FilesNotInPlace{copy.outfit, copy.source_folder, {}, {}});
             group = groups.end() - 1;
         }
-        ++group->count;
-        group->of_other_bytes += copy.state == DataFileCopy::State::other_bytes ? 1 : 0;
+        std::string file = path_under(copy.source, copy.source_folder);
+        if (copy.state == DataFileCopy::State::other_bytes) {
+            group->of_other_bytes.push_back(file);
+        }
+        group->files.push_back(std::move(file));
     }
     return groups;
 }

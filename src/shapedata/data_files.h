@@ -179,8 +179,12 @@ bool check_data_files(const std::vector<DataFileNeed>& needs,
 struct FilesNotInPlace {
     Outfit outfit;
     std::string source_folder;  // where they are
-    std::size_t count;
-    std::size_t of_other_bytes;  // of them, those that a file of other bytes stands in place of
+    // Their paths under `source_folder`, as spelt there, parts joined by
+    // '/', in the order they come; the same paths under the merged folder
+    // are where BodySlide looks.
+    std::vector<std::string> files;
+    // Of `files`, those that a file of other bytes stands in place of.
+    std::vector<std::string> of_other_bytes;
 };
 
 // The copies of `check` that are not in place, one for each outfit and

@@ -74,6 +74,46 @@ TEST(MissingOutfitLinesTest, EndsWithTheClosestName) {
     EXPECT_EQ(missing_outfit_lines(*document->RootElement(), "dragon\nbone", "a.osp"), expected);
 }
 
+// A project of outfits of `names`, in that order.
+std::string project_named(const std::vector<std::string>& names) {
+    std::string xml = "<SliderSetInfo version=\"1\">";
+    for (const std::string& name : names) {
+        xml += "<SliderSet name=\"" + name + "\"/>";
+    }
+    return xml + "</SliderSetInfo>";
+}
+
+TEST(MissingOutfitLinesTest, NamesUpToFiveNamesMeantClosestFirst) {
+    auto document = parse_project(project_named(
+        {"Cloak A12", "Cloak A1", "Cloak A2", "Cloak A3", "Cloak A4", "Cloak A5", "Cloak A6"}));
+    const std::vector<std::string> lines =
+        missing_outfit_lines(*document->RootElement(), "Cloak A", "a.osp");
+    ASSERT_EQ(lines.size(), 13U);
+    EXPECT_EQ(lines[8], "  did you mean \"Cloak A1\"?");
+    EXPECT_EQ(lines[9], "  or \"Cloak A2\"?");
+    EXPECT_EQ(lines[12], "  or \"Cloak A5\"?");
+}
+
+// Past twenty names the closest come first, so that the one meant is not
+// among those left off.
+TEST(MissingOutfitLinesTest, ShowsTheClosestFirstWhereNotAllAreShown) {
+    std::vector<std::string> names;
+    for (int number = 10; number < 35; ++number) {
+        names.push_back("Body " + std::to_string(number));
+    }
+    names.emplace_back("Cuirass");
+    auto document = parse_project(project_named(names));
+    const std::vector<std::string> lines =
+        missing_outfit_lines(*document->RootElement(), "Cuirasss", "a.osp");
+    ASSERT_EQ(lines.size(), 23U);
+    EXPECT_EQ(lines[0], "  the file holds 26 outfits:");
+    EXPECT_EQ(lines[1], "    \"Cuirass\"");
+    EXPECT_EQ(lines[2], "    \"Body 10\"");
+    EXPECT_EQ(lines[20], "    \"Body 28\"");
+    EXPECT_EQ(lines[21], "  and 6 more: quorvel --list \"a.osp\" lists them all");
+    EXPECT_EQ(lines[22], "  did you mean \"Cuirass\"?");
+}
+
 TEST(MissingOutfitLinesTest, SaysSoOfAFileWithoutOutfits) {
     auto document = parse_project(
         "<SliderSetInfo version=\"1\"><Group><SliderSet name=\"A\"/></Group><SliderSet/>"
@@ -121,7 +161,9 @@ TEST(DataWarningLinesTest, OneLineForEachOutfitAndFolderAndEachClash) {
                     {Outfit::second, "In/ShapeData/A/d.osd", "In/ShapeData/A",
                      "Out/ShapeData/M/d.osd", State::missing},
                     {Outfit::first, "In/ShapeData/A/e.osd", "In/ShapeData/A",
-                     "Out/ShapeData/M/e.osd", State::missing}};
+                     "Out/ShapeData/M/e.osd", State::missing},
+                    {Outfit::second, "In/ShapeData/B/g\n.osd", "In/ShapeData/B",
+                     "Out/ShapeData/M/g\n.osd", State::other_bytes}};
     check.clashes = {{Outfit::first, "In/ShapeData/A/f.osd", Outfit::second, "In/ShapeData/C/f.osd",
                       "Out/ShapeData/M/f.osd"}};
     DataFilesReport report;
@@ -131,14 +173,34 @@ TEST(DataWarningLinesTest, OneLineForEachOutfitAndFolderAndEachClash) {
     EXPECT_EQ(data_warning_lines(report),
               (std::vector<std::string>{
                   "warning: BodySlide will look for 2 data files of outfit 1 in "
-                  "Out/ShapeData/M/, and they are in In/ShapeData/A/; copy them there, or merge "
-                  "with --copy-data",
+                  "Out/ShapeData/M/, and they are in In/ShapeData/A/: \"a.osd\", \"e.osd\"; copy "
+                  "them there, or merge with --copy-data",
                   "warning: BodySlide will look for 2 data files of outfit 2 in "
-                  "Out/ShapeData/M/, and they are in In/ShapeData/A/; files with other bytes "
-                  "stand there under 1 of their names, which --copy-data never replaces",
+                  "Out/ShapeData/M/, and they are in In/ShapeData/A/: \"c.osd\", \"d.osd\"; files "
+                  "with other bytes stand there under 1 of their names (\"c.osd\"), which "
+                  "--copy-data never replaces",
+                  "warning: BodySlide will look for 1 data file of outfit 2 in Out/ShapeData/M/, "
+                  "and it is in In/ShapeData/B/: \"g\\x0a.osd\"; a file with other bytes stands "
+                  "there under its name, which --copy-data never replaces",
                   "warning: outfit 1's In/ShapeData/A/f.osd and outfit 2's In/ShapeData/C/f.osd "
                   "are different files that the merge needs as Out/ShapeData/M/f.osd; one "
                   "project must rename its file before the merge"}));
+}
+
+// Past five files, how many more: the line stays one line.
+TEST(DataWarningLinesTest, NamesUpToFiveFilesThenHowManyMore) {
+    DataFilesReport report;
+    report.target_folder = "Out/ShapeData/M";
+    report.not_in_place = {
+        FilesNotInPlace{Outfit::first,
+                        "In/ShapeData/A",
+                        {"1.osd", "2.osd", "3.osd", "4.osd", "5.osd", "6.osd", "7.osd"},
+                        {}}};
+    EXPECT_EQ(data_warning_lines(report),
+              std::vector<std::string>{
+                  "warning: BodySlide will look for 7 data files of outfit 1 in Out/ShapeData/M/, "
+                  "and they are in In/ShapeData/A/: \"1.osd\", \"2.osd\", \"3.osd\", \"4.osd\", "
+                  "\"5.osd\" and 2 more; copy them there, or merge with --copy-data"});
 }
 
 }  // namespace

@@ -510,16 +510,18 @@ TEST(FilesNotInPlaceTest, OneGroupForEachOutfitAndFolderInTheOrderTheyCome) {
         {Outfit::first, "In/ShapeData/B/b.osd", "In/ShapeData/B", "Out/b.osd", State::same_bytes},
         {Outfit::second, "In/ShapeData/A/c.osd", "In/ShapeData/A", "Out/c.osd", State::other_bytes},
         {Outfit::second, "In/ShapeData/A/d.osd", "In/ShapeData/A", "Out/d.osd", State::missing},
-        {Outfit::first, "In/ShapeData/A/e.osd", "In/ShapeData/A", "Out/e.osd", State::missing}};
+        {Outfit::first, "In/ShapeData/A/Sub/E.osd", "In/ShapeData/A", "Out/Sub/e.osd",
+         State::missing}};
     const std::vector<FilesNotInPlace> groups = files_not_in_place(check);
     ASSERT_EQ(groups.size(), 2U);
     EXPECT_EQ(groups[0].outfit, Outfit::first);
     EXPECT_EQ(groups[0].source_folder, "In/ShapeData/A");
-    EXPECT_EQ(groups[0].count, 2U);
-    EXPECT_EQ(groups[0].of_other_bytes, 0U);
+    // Named as they are spelt in the folder they are in.
+    EXPECT_EQ(groups[0].files, (std::vector<std::string>{"a.osd", "Sub/E.osd"}));
+    EXPECT_TRUE(groups[0].of_other_bytes.empty());
     EXPECT_EQ(groups[1].outfit, Outfit::second);
-    EXPECT_EQ(groups[1].count, 2U);
-    EXPECT_EQ(groups[1].of_other_bytes, 1U);
+    EXPECT_EQ(groups[1].files, (std::vector<std::string>{"c.osd", "d.osd"}));
+    EXPECT_EQ(groups[1].of_other_bytes, std::vector<std::string>{"c.osd"});
 }
 
 TEST(StaysInShapeDataTest, RefusesRootsAndParentFolders) {

@@ -13,7 +13,8 @@
 #                       usage-on-a-wrong-argument-count that explains it
 #   readme              its README holds the way from the merge to a built
 #                       outfit, which the repository's README shares, and no
-#                       build steps, which the repository's keeps
+#                       build steps, which the repository's keeps, nor the
+#                       repository's licence file or a Linux shell
 #
 #   check_package.sh CHECK ZIP
 set -u
@@ -76,13 +77,16 @@ case $check in
     readme)
         readme=$package/README.md
         build_steps=$(grep -n -E 'build-windows\.sh|scripts/|wsl|apt-get|git clone' "$readme" || true)
+        # What is not so in the zip: a file it names otherwise, a shell it has not.
+        tick=$'\x60'
+        untrue=$(grep -n -F -e "${tick}LICENSE${tick}" -e 'Linux shell' "$readme" || true)
         shared=0
         for section in '## Running it' '## A worked example' '## Before the merge' '## After the merge' \
             '## The warnings' 'To NIF With Reference...'; do
             grep -q -F -- "$section" "$readme" && shared=$((shared + 1))
         done
-        if [ -n "$build_steps" ] || [ "$shared" != 6 ]; then
-            echo "the zip's README: build steps: ${build_steps:-none}; $shared of 6 sections"
+        if [ -n "$build_steps" ] || [ -n "$untrue" ] || [ "$shared" != 6 ]; then
+            echo "the zip's README: build steps: ${build_steps:-none}; not so in the zip: ${untrue:-none}; $shared of 6 sections"
             exit 1
         fi
         ;;
