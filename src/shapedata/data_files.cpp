@@ -476,7 +476,10 @@ std::vector<FilesNotInPlace> files_not_in_place(const DataFileCheck& check) {
             group = groups.end() - 1;
         }
         std::string file = path_under(copy.source, copy.source_folder);
-        if (copy.state == DataFileCopy::State::other_bytes) {
+        // quorvel's own earlier copy for this merge is one --copy-data
+        // replaces; any other file of other bytes it never replaces.
+        if (copy.state == DataFileCopy::State::other_bytes ||
+            copy.state == DataFileCopy::State::another_merges_copy) {
             group->of_other_bytes.push_back(file);
         }
         group->files.push_back(std::move(file));
