@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/table_view.h"
 #include "support/test_support.h"
 
 namespace {
@@ -221,48 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The check, over a table of files ------------------------------------------
 
-// Files by path; the folders are the parents of the files. It notes each
-// folder listed and each file read.
-class TableView : public FileSystemView {
-public:
-    using Files = std::map<std::string, std::string>;
-    explicit TableView(Files files) : files_(std::move(files)) {}
-
-    [[nodiscard]] std::vector<std::string> names_in(const std::string& folder) const override {
-        listed.push_back(folder);
-        std::set<std::string> names;
-        const std::string prefix = folder.empty() ? "" : folder + "/";
-        for (const auto& [path, content] : files_) {
-            if (path.compare(0, prefix.size(), prefix) == 0) {
-                names.insert(
-                    path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size()));
-            }
-        }
-        return {names.begin(), names.end()};
-    }
-    [[nodiscard]] std::optional<std::uintmax_t> regular_file_size(
-        const std::string& path) const override {
-        const auto file = files_.find(path);
-        return file != files_.end() ? std::optional<std::uintmax_t>(file->second.size())
-                                    : std::nullopt;
-    }
-    bool read(const std::string& path, std::string& content, Reason& reason) const override {
-        reads.push_back(path);
-        if (path == unreadable) {
-            reason = Reason::system("refused");
-            return false;
-        }
-        content = files_.at(path);
-        return true;
-    }
-
-    std::string unreadable;
-    mutable std::vector<std::string> listed;
-    mutable std::vector<std::string> reads;
-
-private:
-    std::map<std::string, std::string> files_;
-};
+using test_support::TableView;
 
 TEST(FindInAnyCaseTest, FindsEachPartInAnyCaseAndTheExactOneFirst) {
     const TableView view(TableView::Files{{"BS/ShapeData/CLOAK/cloak.osd", "1"},
