@@ -1139,27 +1139,43 @@ TEST_F(ReplacementFileTest, AfterASaveEverySignalHasItsDefaultActionBack) {
     EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
+struct StepBeforeASignal {
+    const char* label;
+    bool put_in_place;  // committed; else only finished
+    const char* left;   // at the name after the signal
+};
+
 // Once the new file is in place, the file is whole whatever comes: a signal
-// then ends the process with the new project there.
-TEST_F(ReplacementFileTest, ASignalAfterTheRenameLeavesTheNewFileWhole) {
-    write_file(target, "old");
-    const pid_t child = start_child([&] {
-        ReplacementFile file(target.c_str());
-        std::FILE* stream = file.create();
-        if (stream == nullptr) {
-            return 3;
-        }
-        std::fputs("new", stream);
-        if (!file.commit()) {
-            return 4;
-        }
-        (void)raise(SIGTERM);
-        return 0;
-    });
-    const ChildEnd end = wait_for(child, std::chrono::seconds(20));
-    EXPECT_TRUE(end.signalled_by(SIGTERM)) << end.status;
-    EXPECT_EQ(read_file(target), "new");
-    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+// then ends the process with the new project there. A file finished and not
+// put in place is a pending temporary file still: the signal removes it, and
+// the old file stays.
+TEST_F(ReplacementFileTest, ASignalAfterTheRenameOrTheFinishLeavesAWholeFile) {
+    const StepBeforeASignal steps[] = {
+        {"after the rename", true, "new"},
+        {"after the finish", false, "old"},
+    };
+    for (const StepBeforeASignal& step : steps) {
+        SCOPED_TRACE(step.label);
+        write_file(target, "old");
+        const pid_t child = start_child([&] {
+            ReplacementFile file(target.c_str());
+            std::FILE* stream = file.create();
+            if (stream == nullptr) {
+                return 3;
+            }
+            std::fputs("new", stream);
+            if (!(step.put_in_place ? file.commit()
+                                    : file.finish(ReplacementFile::Sync::with_the_others))) {
+                return 4;
+            }
+            (void)raise(SIGTERM);
+            return 0;
+        });
+        const ChildEnd end = wait_for(child, std::chrono::seconds(20));
+        EXPECT_TRUE(end.signalled_by(SIGTERM)) << end.status;
+        EXPECT_EQ(read_file(target), step.left);
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    }
 }
 
 // A pipe is written as any program writes one: the open waits for a reader,
