@@ -20,12 +20,16 @@ namespace {
 
 const char* const changed_during_the_save = "another program changed the file during the save";
 const char* const created_already = "the new content was made already";
+const char* const finished_already = "the new content was finished already";
+const char* const not_finished = "the new content was not finished";
+const char* const another_file_at_the_name = "another file has taken the name";
 
 // Ends the writing of `stream`: checks its error flag, flushes it, syncs it
-// to the disk where `sync` says so, and closes it; `stream` is null after.
+// to the disk where `sync` says so, sets `identity` (where not null) to the
+// file's, and closes it; `stream` is null after.
 // @return true; false, with `error` set to why, where any of that failed or
 // there is no stream (then `error` keeps why none was made, where it says).
-bool finish_writing(std::FILE*& stream, bool sync, std::string& error) {
+bool finish_writing(std::FILE*& stream, bool sync, FileIdentity* identity, std::string& error) {
     if (stream == nullptr) {  // none was made: error tells why
         if (error.empty()) {
             error = error_text(EBADF);
@@ -39,6 +43,11 @@ bool finish_writing(std::FILE*& stream, bool sync, std::string& error) {
     // Synced, so that a power loss cannot leave a renamed file without its
     // content.
     if (sync && !sys::sync_to_disk(stream) && failure == 0) {
+        failure = errno;
+    }
+    // Asked before the close, of the file itself: by its name it could be
+    // another program's.
+    if (identity != nullptr && !sys::identity_of(stream, *identity) && failure == 0) {
         failure = errno;
     }
     if (std::fclose(stream) != 0 && failure == 0) {
@@ -64,6 +73,9 @@ struct ReplacementFile::State {
     std::FILE* stream = nullptr;
     int writable = -1;          // may_write(), once asked: 0 or 1
     bool stream_given = false;  // by create()
+    bool finished = false;      // by finish(): the stream is closed
+    bool in_place = false;      // by put_in_place()
+    FileIdentity identity;      // of the temporary file, once finished
 
     ~State() {
         if (stream != nullptr) {
@@ -117,13 +129,17 @@ struct ReplacementFile::State {
 };
 
 ReplacementFile::ReplacementFile(const char* path, const std::function<void()>& before_waiting)
+    : ReplacementFile(path, Options{}, before_waiting) {}
+
+ReplacementFile::ReplacementFile(const char* path, const Options& options,
+                                 const std::function<void()>& before_waiting)
     : state_(std::make_unique<State>()) {
     State& state = *state_;
     bool told = false;
     // The path is opened again only where another program changed what it
     // names between the open and the lock, a previous run among them.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        sys::Opening opening = sys::open_target(path);
+        sys::Opening opening = sys::open_target(path, options);
         if (opening.changed) {
             continue;
         }
@@ -133,7 +149,10 @@ ReplacementFile::ReplacementFile(const char* path, const std::function<void()>& 
             state.target = std::move(opening.target);
             return;
         }
-        const bool kept_the_file = sys::lock(*opening.target, state.target, before_waiting, told);
+        bool kept_the_file = true;
+        if (options.lock) {
+            kept_the_file = sys::lock(*opening.target, state.target, before_waiting, told);
+        }
         state.target = std::move(opening.target);
         if (kept_the_file && sys::still_names_what_was_opened(*state.target, state.kind)) {
             return;
@@ -214,12 +233,55 @@ std::FILE* ReplacementFile::create() {
 }
 
 bool ReplacementFile::commit() {
+    if (!finish(Sync::now) || !put_in_place()) {
+        return false;
+    }
+    sync_folder();
+    return true;
+}
+
+bool ReplacementFile::finish(Sync sync) {
     State& state = *state_;
-    if (!finish_writing(state.stream, !state.temporary.empty(), state.error)) {
+    if (state.finished) {
+        state.error = finished_already;
+        return false;
+    }
+    // A device is written directly: nothing of it is synced or put in place.
+    const bool own_file = !state.temporary.empty();
+    const bool sync_now = own_file && (sync == Sync::now || !sys::syncs_whole_file_systems());
+    if (!finish_writing(state.stream, sync_now, own_file ? &state.identity : nullptr,
+                        state.error)) {
+        return false;
+    }
+    if (own_file && !sync_now) {
+        sys::await_file_system_sync(*state.target);
+    }
+    state.finished = true;
+    return true;
+}
+
+bool ReplacementFile::sync_file_system() {
+    State& state = *state_;
+    return state.temporary.empty() || sys::sync_file_system(*state.target, state.error);
+}
+
+bool ReplacementFile::put_in_place() {
+    State& state = *state_;
+    if (state.in_place) {
+        return true;
+    }
+    if (!state.finished) {
+        state.error = not_finished;
         return false;
     }
     if (state.kind == Kind::device) {
+        state.in_place = true;
         return true;
+    }
+    // A file that finish() left unsynced is never renamed before it is on the
+    // disk, whether or not the caller synced its file system.
+    if (!sys::sync_file_system(*state.target, state.error)) {
+        return false;
     }
     // The lock keeps other runs out, but not other programs.
     if (!sys::still_names_what_was_opened(*state.target, state.kind)) {
@@ -235,6 +297,41 @@ bool ReplacementFile::commit() {
         // leaves it so.
         state.forget_temporary();
     }
-    sys::sync_folder(*state.target);
+    state.in_place = true;
     return true;
 }
+
+void ReplacementFile::sync_folder() {
+    const State& state = *state_;
+    if (state.in_place && state.kind != Kind::device) {
+        sys::sync_folder(*state.target);
+    }
+}
+
+FileIdentity ReplacementFile::identity() const {
+    return state_->in_place ? state_->identity : FileIdentity{};
+}
+
+bool remove_if_still(const char* path, const FileIdentity& identity, std::string& error) {
+    switch (sys::remove_if_same(path, identity, error)) {
+        case sys::Removal::gone:
+            return true;
+        case sys::Removal::another_file:
+            error = another_file_at_the_name;
+            return false;
+        case sys::Removal::failed:
+            break;
+    }
+    return false;
+}
+
+struct FolderLock::State {
+    sys::FolderTurnPtr turn;
+};
+
+FolderLock::FolderLock(const char* folder, const std::function<void()>& before_waiting)
+    : state_(std::make_unique<State>()) {
+    state_->turn = sys::take_folder_turn(folder, before_waiting);
+}
+
+FolderLock::~FolderLock() = default;

@@ -54,6 +54,13 @@ std::string error_text(int error);
 //    link to a file not yet made among them) leads to the folder the file
 //    would be made in; nothing is made. A device or a pipe is not held
 //    open; an existing file that cannot be opened to read is unreadable.
+//    Without Options::follow_links, a symbolic link at the path's last part
+//    (on Windows a reparse point that stands for another name: a symbolic
+//    link, a junction) is refused, dangling or not, before anything is made,
+//    in the system's words (ELOOP, as O_NOFOLLOW gives it;
+//    ERROR_STOPPED_ON_SYMLINK), and a link put at the name later is taken
+//    for a change of the file (2, 5); the folders on the way are followed
+//    all the same.
 // 2. It takes the lock that runs writing the same file take turns by: flock
 //    on the file, or on the folder for a file not yet made (POSIX); a mutex
 //    named after the file's whole path (Windows). Whoever waits calls
@@ -61,6 +68,12 @@ std::string error_text(int error);
 //    rename, it checks that the name in the folder still names the file
 //    opened (its device and inode, or volume and index), or still nothing;
 //    where another run replaced it before the lock, it opens the path again.
+//    Without Options::lock it takes no lock, the caller holding one that
+//    covers the file (a FolderLock of its folder); the checks stay. On
+//    POSIX systems a new file's lock is its folder's: in one process a
+//    second new file of that folder that takes its own, or a FolderLock of
+//    it, would wait for the first for ever, so that files written together
+//    take none under a FolderLock.
 // 3. read_existing() reads the file through the open, never by the path.
 // 4. create() makes the temporary file in that folder: the file's name, a
 //    dot, sixteen random hex digits and ".tmp", the name cut short between
@@ -74,9 +87,11 @@ std::string error_text(int error);
 //    where only that may be given, and a group that differs gets no
 //    access), then its ACL (system.posix_acl_access, none where it has
 //    none), mode and user.* attributes, never more open on the way than at
-//    the end; a new file gets what any program's new file gets there, the
-//    folder's default ACL included. A failure to give the mode or the ACL
-//    fails the save.
+//    the end; a new file gets what open(2) gives a file that it creates
+//    there with the permission bits of Options::new_file_mode (0666, as
+//    fopen asks): the folder's default ACL cut to them where the folder has
+//    one, else those bits less the umask. A failure to give the mode or the
+//    ACL fails the save.
 // 5. commit() checks the stream's error flag, flushes it, syncs the file to
 //    the disk, closes it, checks the name (2) and puts the file in its place:
 //    renameat over the old file; for a new file never over one that another
@@ -90,8 +105,27 @@ std::string error_text(int error);
 //    folder that refuses does not undo the save. Windows documents no call
 //    that syncs a folder: a replacement reaches the disk when the system
 //    writes it back.
-// 6. On every path that does not commit, an exception's unwinding included,
-//    the temporary file is removed; the lock goes with the ReplacementFile.
+//    Files written as one batch take step 5 in its parts: finish() each
+//    (the checks, the flush, the sync and the close), sync_file_system(),
+//    put_in_place() each (the name's check and the rename), and
+//    sync_folder() once for each folder; commit() is the three on one file.
+//    On Linux a file finished with Sync::with_the_others is not synced
+//    alone: one syncfs of its folder's file system, through whichever
+//    file's sync_file_system() comes first, covers every file there that
+//    was closed before the sync began and made after that file's folder
+//    was opened (a sync reports the failures to write back since its
+//    descriptor was opened); put_in_place() makes the sync first where
+//    none covers the file yet, so that no file is renamed before it is on
+//    the disk. Elsewhere finish() syncs each file.
+//    Once in place, identity() is the file's: the device and inode of the
+//    temporary file, taken before its close (on Windows its volume serial
+//    and file index), by which remove_if_still() later removes the file
+//    only while its name still names it.
+// 6. On every path that does not put the file in place, an exception's
+//    unwinding included, the temporary file is removed: a file finished
+//    and not put in place stays a pending temporary file (below) until it
+//    is put in place or the ReplacementFile goes. The lock goes with the
+//    ReplacementFile.
 //
 // On POSIX systems the steps after the open go through the file's
 // descriptor and its folder's, never by the path again; the Win32 calls
@@ -145,14 +179,15 @@ public:
     struct Options {
         // false: a symbolic link at the path's last part is refused (the
         // folders on the way are followed as the system follows them), so
-        // that nothing is written where a link points.
+        // that nothing is written where a link points (step 1).
         bool follow_links = true;
         // false: no lock of its own is taken; the caller holds one that
         // covers the file (a FolderLock).
         bool lock = true;
-        // The mode a new file is made with, as open(2) takes it: the umask,
-        // or the folder's default ACL, applied to it (POSIX; on Windows a
-        // new file gets the folder's ACL).
+        // The mode a new file is made with, as open(2) takes it: its
+        // permission bits (0777), with the umask, or the folder's default
+        // ACL, applied to them (POSIX; on Windows a new file gets the
+        // folder's ACL).
         unsigned new_file_mode = 0666;
     };
 
@@ -186,7 +221,8 @@ public:
     // was given already.
     [[nodiscard]] std::FILE* create();
 
-    // Ends the writing and puts the new content in place (step 5).
+    // Ends the writing and puts the new content in place (step 5):
+    // finish(Sync::now), put_in_place() and sync_folder().
     // @return true when the new content is in place (a device's written and
     // closed); false, with the old file as it was and error() set, when a
     // write, the flush, the sync, the close or the rename failed, when the
@@ -194,32 +230,38 @@ public:
     [[nodiscard]] bool commit();
 
     // Step 5 in three, for files written as one batch: finish() each, then
-    // sync_file_system() once, then put_in_place() each, then sync_folder()
-    // once for each folder. commit() is the three on one file.
+    // sync_file_system() (once, or on each: a file system is synced once),
+    // then put_in_place() each, then sync_folder() once for each folder.
     enum class Sync {
         now,              // the file is synced to the disk as it is closed
         with_the_others,  // left to sync_file_system() where the system syncs
                           // a whole file system at once (syncfs on Linux);
                           // elsewhere synced now
     };
-    // Checks the stream's error flag, flushes, syncs as `sync` says, and
-    // closes the temporary file; it is not yet in place.
-    // @return false, with error() set, where any of that failed.
+    // Checks the stream's error flag, flushes, syncs as `sync` says, takes
+    // the file's identity and closes the temporary file, which is not yet
+    // in place; a device is closed.
+    // @return false, with error() set, where any of that failed, create()
+    // gave no stream, or the file was finished already.
     [[nodiscard]] bool finish(Sync sync);
     // Syncs to the disk what was written on the file system of this file's
-    // folder, where finish() left it (Linux); elsewhere does nothing.
+    // folder, where finish() left this file to it and no sync made for
+    // another file covers it yet (Linux); elsewhere does nothing.
     // @return false, with error() set, where that failed.
     [[nodiscard]] bool sync_file_system();
-    // Checks the name (step 2) and renames the finished file into place; the
-    // folder is not synced.
+    // Syncs the finished file where sync_file_system() has not, checks the
+    // name (step 2) and renames the file into place; the folder is not
+    // synced. Once in place, a later call does nothing.
     // @return false, with the old file as it was and error() set, where it
-    // is not in place.
+    // is not in place: not finished, or the sync, the check or the rename
+    // failed.
     [[nodiscard]] bool put_in_place();
-    // Syncs the folder, where the system can; a refusal is not reported.
+    // Syncs the folder of the file put in place, where the system can; a
+    // refusal is not reported.
     void sync_folder();
 
     // The identity of the file put in place (after put_in_place() or
-    // commit()).
+    // commit()); zero before, and for a device.
     [[nodiscard]] FileIdentity identity() const;
 
     // Why the last step failed, in the system's words where the system gave
@@ -235,15 +277,24 @@ private:
 
 // Removes the file at `path` where it is still the file of `identity`, as
 // put there by a ReplacementFile, and no other that took its name meanwhile;
-// never through a symbolic link at the path's last part.
-// @return true where it is gone or was never there; false, with `error` set,
-// where another file stands there (left as it is) or the removal failed.
+// never through a symbolic link at the path's last part (a link there is
+// another file). On Windows the name is opened, compared and deleted through
+// one handle; POSIX has no such call, and between the look (fstatat) and the
+// removal (unlinkat) through the folder's descriptor another program could
+// still put a file at the name.
+// @return true where it is gone or was never there (nor its folder); false,
+// with `error` set, where another file stands there (left as it is) or the
+// removal failed, in the system's words.
 bool remove_if_still(const char* path, const FileIdentity& identity, std::string& error);
 
 // A lock that runs writing into one folder take turns by, held while it
-// lives: flock on the folder (POSIX), a mutex named after its whole path
-// (Windows). Whoever waits calls `before_waiting` once first. A folder that
-// cannot be opened, or a system without such locks, goes without.
+// lives: flock on the folder (POSIX), a mutex named after its whole path,
+// any case alike (Windows). Whoever waits calls `before_waiting` once
+// first. A folder that cannot be opened, or a system without such locks,
+// goes without. Runs take turns by it only where each takes it: the lock of
+// a ReplacementFile is another, but on POSIX systems that of a new file,
+// which is this one (step 2), so that the files written under it take
+// Options::lock = false.
 class FolderLock {
 public:
     explicit FolderLock(const char* folder, const std::function<void()>& before_waiting = {});

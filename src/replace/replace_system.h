@@ -85,9 +85,10 @@ struct Opening {
 };
 
 // Opens `path` and finds the folder and the name of what it reached, or of
-// the file to make where it names nothing (step 1 of the save). Nothing is
-// made.
-Opening open_target(const char* path);
+// the file to make where it names nothing (step 1 of the save), as
+// `options` says; the target keeps what they say of the later steps.
+// Nothing is made.
+Opening open_target(const char* path, const ReplacementFile::Options& options);
 
 // Takes the run's lock on the target (step 2), waiting while another run
 // holds it; calls `before_waiting` first unless `told` says it was called
@@ -149,6 +150,27 @@ std::FILE* stream_of(OwnedHandle& file, std::string& error);
 // @return false, with errno set, where that failed.
 bool sync_to_disk(std::FILE* stream);
 
+// The identity of the file open as `stream` (fstat; GetFileInformationByHandle).
+// @return false, with errno set, where the system does not tell it.
+bool identity_of(std::FILE* stream, FileIdentity& identity);
+
+// Whether the system syncs a whole file system in one call (syncfs, Linux),
+// so that the files of a batch may be synced together.
+bool syncs_whole_file_systems();
+
+// Marks the target's temporary file, flushed and closed just now without a
+// sync, as waiting for sync_file_system().
+void await_file_system_sync(Target& target);
+
+// Where the target's temporary file waits for it, syncs the file system of
+// the target's folder (syncfs), unless a sync of that file system made for
+// another target already covers the file: begun after the file was closed,
+// through a folder opened before the file was made (a sync reports the
+// failures to write back since its descriptor was opened). Elsewhere does
+// nothing.
+// @return false, with `error` set, where the sync failed.
+bool sync_file_system(Target& target, std::string& error);
+
 // With a Hold: puts the temporary file `name` in the place of the target's
 // name (step 5). On failure the old file is where it was: on Windows, where
 // another program took the name half way through the swap, under the backup
@@ -164,6 +186,31 @@ void sync_folder(Target& target);
 
 // Removes the temporary file `name` from the target's folder.
 void remove_temporary(Target& target, const NativeString& name);
+
+enum class Removal { gone, another_file, failed };
+
+// Removes the file at `path`, never through a symbolic link at its last
+// part, where it is the file of `identity`: looked up and removed through
+// its folder's descriptor (POSIX), or opened by the name itself, compared
+// and deleted through that handle (Windows). gone also where nothing is at
+// the name; another_file where something else is, left as it is; failed,
+// with `error` set, where the name cannot be looked at or removed.
+Removal remove_if_same(const char* path, const FileIdentity& identity, std::string& error);
+
+// The turn of the runs that write into one folder, held while it lives:
+// flock on the folder (POSIX), a mutex named after its whole path
+// (Windows). Each system's source defines it.
+struct FolderTurn;
+struct FolderTurnDeleter {
+    void operator()(FolderTurn* turn) const;
+};
+using FolderTurnPtr = std::unique_ptr<FolderTurn, FolderTurnDeleter>;
+
+// Takes the turn of `folder`, waiting while another run holds it, and calls
+// `before_waiting` once first.
+// @return null, having waited for nothing, where the folder cannot be opened,
+// is no folder, or the system has no such locks.
+FolderTurnPtr take_folder_turn(const char* folder, const std::function<void()>& before_waiting);
 
 #ifdef _WIN32
 // The call that swaps the files: ReplaceFileW (flags 0), which sets the

@@ -11,9 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,14 @@ struct Target {
     // new file is on it.
     OwnedHandle folder;
     std::string name;
+    bool follow_links = true;
+    mode_t new_file_mode = 0666;
+    // When the folder was opened, the temporary file made and finished, in
+    // the order of the process's file-system syncs (FileSystemSyncs).
+    unsigned long long folder_opened = 0;
+    unsigned long long created = 0;
+    unsigned long long finished = 0;
+    bool awaits_file_system_sync = false;
 };
 
 void TargetDeleter::operator()(Target* target) const { delete target; }
@@ -123,9 +133,11 @@ bool may_follow(int folder, const struct stat& link) {
 // link from one folder's descriptor to the next, as the system follows them
 // (never by a whole path, which may be longer than the system takes); the
 // name's entry may exist or not. A link that the system would not follow is
-// refused (EACCES).
+// refused (EACCES); without `follow_links`, a link at all (ELOOP, as
+// O_NOFOLLOW says).
 // @return false, with errno set, where a folder on the way cannot be opened.
-bool find_folder_and_name(const std::string& path, OwnedHandle& folder, std::string& name) {
+bool find_folder_and_name(const std::string& path, bool follow_links, OwnedHandle& folder,
+                          std::string& name) {
     FolderAndName where = split_path(path);
     folder.reset(open_folder(AT_FDCWD, where.folder));
     for (int hops = 0; folder.valid() && hops <= 40; ++hops) {
@@ -142,6 +154,10 @@ bool find_folder_and_name(const std::string& path, OwnedHandle& folder, std::str
             // but that one for a change.
             name = where.name;
             return true;
+        }
+        if (!follow_links) {
+            errno = ELOOP;
+            return false;
         }
         std::string target;
         if (!may_follow(folder.get(), link)) {
@@ -320,19 +336,18 @@ constexpr unsigned acl_mask = 0;
 
 #endif
 
-// Gives `temporary`, a new file in `folder`, what a file that a program
-// creates there gets: the folder's default ACL where it has one (cut to the
-// mode 0666 that fopen asks for, the umask not applied), else the mode 0666
-// less the umask.
-bool give_new_file_access(int folder, int temporary) {
+// Gives `temporary`, a new file in `folder`, what open(2) gives a file that
+// it creates there with `mode`: the folder's default ACL where it has one
+// (cut to the mode, the umask not applied), else the mode less the umask.
+bool give_new_file_access(int folder, int temporary, mode_t mode) {
     std::vector<char> acl;
     if (!read_attribute(folder, default_acl, acl)) {
         return false;
     }
     if (!acl.empty()) {
-        return set_access_acl(temporary, inherited_acl(acl, 0666));
+        return set_access_acl(temporary, inherited_acl(acl, mode));
     }
-    return fchmod(temporary, 0666 & ~creation_mask()) == 0;
+    return fchmod(temporary, mode & ~creation_mask()) == 0;
 }
 
 // Gives `temporary`, created private, the owner, group, mode, ACL and user
@@ -376,6 +391,26 @@ bool give_old_access(int old, const struct stat& opened, int temporary) {
     return true;
 }
 
+// The order of the process's steps by which a sync of a whole file system
+// covers a file (sync_file_system): a target's folder opened, its temporary
+// file made and finished, a sync begun. The tool has one thread, its tests
+// more.
+struct StepClock {
+    std::mutex mutex;
+    unsigned long long now = 0;
+};
+
+StepClock& step_clock() {
+    static StepClock clock;
+    return clock;
+}
+
+unsigned long long next_stamp() {
+    StepClock& clock = step_clock();
+    const std::lock_guard<std::mutex> held(clock.mutex);
+    return ++clock.now;
+}
+
 // Whether the system keeps the file or folder open as `descriptor` from
 // being changed (chattr +a, +i): nothing can be renamed into or out of such
 // a folder, and a temporary file made there could never be removed.
@@ -392,19 +427,23 @@ bool kept_from_changing(int descriptor) {
 
 }  // namespace
 
-Opening open_target(const char* path) {
+Opening open_target(const char* path, const ReplacementFile::Options& options) {
     Opening opening;
     if (*path == '\0') {
         return refused(ENOENT);
     }
     auto target = TargetPtr(new Target);
     target->path = path;
+    target->follow_links = options.follow_links;
+    target->new_file_mode = static_cast<mode_t>(options.new_file_mode) & 0777;
+    const int link_flag = options.follow_links ? 0 : O_NOFOLLOW;
     // Not blocking: a pipe opened to read does not wait for a writer.
-    target->file.reset(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    target->file.reset(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | link_flag));
     if (!target->file.valid()) {
         const int error = errno;
         struct stat status {};
-        if ((error == EACCES || error == EPERM) && stat(path, &status) == 0 &&
+        if ((error == EACCES || error == EPERM) &&
+            fstatat(AT_FDCWD, path, &status, options.follow_links ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(status.st_mode)) {
             opening.kind = Kind::unreadable;
             opening.error = error_text(error);
@@ -429,9 +468,10 @@ Opening open_target(const char* path) {
             return opening;
         }
     }
-    if (!find_folder_and_name(path, target->folder, target->name)) {
+    if (!find_folder_and_name(path, options.follow_links, target->folder, target->name)) {
         return refused(errno);
     }
+    target->folder_opened = next_stamp();
     opening.kind = target->file.valid() ? Kind::existing_file : Kind::new_file;
     if (!still_names_what_was_opened(*target, opening.kind)) {
         opening.changed = true;  // made, removed or replaced meanwhile
@@ -493,7 +533,8 @@ bool may_write(Target& target, Kind kind, std::string& error) {
 
 std::FILE* open_device(Target& target, std::string& error) {
     // Blocking: a pipe opened to write waits for its reader.
-    OwnedHandle device(open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    OwnedHandle device(open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC |
+                                                     (target.follow_links ? 0 : O_NOFOLLOW)));
     struct stat status {};
     if (!device.valid() || fstat(device.get(), &status) != 0) {
         error = error_text(errno);
@@ -527,6 +568,7 @@ Created create_exclusively(Target& target, Kind /*kind*/, const std::string& nam
     file.reset(openat(target.folder.get(), name.c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (file.valid()) {
+        target.created = next_stamp();
         return Created::made;
     }
     if (errno == EEXIST) {
@@ -538,7 +580,7 @@ Created create_exclusively(Target& target, Kind /*kind*/, const std::string& nam
 
 bool copy_access(Target& target, Kind kind, NativeHandle file, std::string& error) {
     const bool given = kind == Kind::new_file
-                           ? give_new_file_access(target.folder.get(), file)
+                           ? give_new_file_access(target.folder.get(), file, target.new_file_mode)
                            : give_old_access(target.file.get(), target.opened, file);
     if (!given) {
         error = error_text(errno);
@@ -557,6 +599,96 @@ std::FILE* stream_of(OwnedHandle& file, std::string& error) {
 }
 
 bool sync_to_disk(std::FILE* stream) { return fsync(fileno(stream)) == 0; }
+
+bool identity_of(std::FILE* stream, FileIdentity& identity) {
+    struct stat status {};
+    if (fstat(fileno(stream), &status) != 0) {
+        return false;
+    }
+    identity.volume = status.st_dev;
+    identity.index = status.st_ino;
+    return true;
+}
+
+#ifdef __linux__
+
+namespace {
+
+// A sync of a whole file system that this process made: it covers every
+// file there that was finished before it began and made after the folder it
+// went through was opened.
+struct FileSystemSync {
+    dev_t device;
+    unsigned long long folder_opened;
+    unsigned long long begun;
+};
+
+// The last sync of each file system; with the step clock's mutex.
+std::vector<FileSystemSync>& file_system_syncs() {
+    static std::vector<FileSystemSync> syncs;
+    return syncs;
+}
+
+}  // namespace
+
+bool syncs_whole_file_systems() { return true; }
+
+void await_file_system_sync(Target& target) {
+    target.finished = next_stamp();
+    target.awaits_file_system_sync = true;
+}
+
+bool sync_file_system(Target& target, std::string& error) {
+    if (!target.awaits_file_system_sync) {
+        return true;
+    }
+    struct stat folder {};
+    if (fstat(target.folder.get(), &folder) != 0) {
+        error = error_text(errno);
+        return false;
+    }
+    StepClock& clock = step_clock();
+    std::vector<FileSystemSync>& syncs = file_system_syncs();
+    const auto of_this_file_system = [&](const FileSystemSync& sync) {
+        return sync.device == folder.st_dev;
+    };
+    unsigned long long begun = 0;
+    {
+        const std::lock_guard<std::mutex> held(clock.mutex);
+        const bool covered =
+            std::any_of(syncs.begin(), syncs.end(), [&](const FileSystemSync& sync) {
+                return of_this_file_system(sync) && sync.folder_opened < target.created &&
+                       sync.begun > target.finished;
+            });
+        if (covered) {
+            target.awaits_file_system_sync = false;
+            return true;
+        }
+        begun = ++clock.now;
+    }
+    if (syncfs(target.folder.get()) != 0) {
+        error = error_text(errno);
+        return false;
+    }
+    target.awaits_file_system_sync = false;
+    const FileSystemSync made{folder.st_dev, target.folder_opened, begun};
+    const std::lock_guard<std::mutex> held(clock.mutex);
+    const auto earlier = std::find_if(syncs.begin(), syncs.end(), of_this_file_system);
+    if (earlier != syncs.end()) {
+        *earlier = made;
+    } else {
+        syncs.push_back(made);
+    }
+    return true;
+}
+
+#else
+
+bool syncs_whole_file_systems() { return false; }
+void await_file_system_sync(Target& /*target*/) {}
+bool sync_file_system(Target& /*target*/, std::string& /*error*/) { return true; }
+
+#endif
 
 namespace {
 
@@ -601,6 +733,44 @@ void sync_folder(Target& target) { (void)fsync(target.folder.get()); }
 
 void remove_temporary(Target& target, const std::string& name) {
     (void)unlinkat(target.folder.get(), name.c_str(), 0);
+}
+
+Removal remove_if_same(const char* path, const FileIdentity& identity, std::string& error) {
+    const FolderAndName where = split_path(path);
+    const OwnedHandle folder(open_folder(AT_FDCWD, where.folder));
+    struct stat status {};
+    if (folder.valid() &&
+        fstatat(folder.get(), where.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (status.st_dev != identity.volume || status.st_ino != identity.index) {
+            return Removal::another_file;
+        }
+        // POSIX has no call that removes a name only while it names a given
+        // file: another program could put a file there between the two.
+        if (unlinkat(folder.get(), where.name.c_str(), 0) == 0 || errno == ENOENT) {
+            return Removal::gone;
+        }
+    } else if (errno == ENOENT) {
+        return Removal::gone;
+    }
+    error = error_text(errno);
+    return Removal::failed;
+}
+
+struct FolderTurn {
+    OwnedHandle folder;
+};
+
+void FolderTurnDeleter::operator()(FolderTurn* turn) const { delete turn; }
+
+FolderTurnPtr take_folder_turn(const char* folder, const std::function<void()>& before_waiting) {
+    FolderTurnPtr turn(new FolderTurn);
+    turn->folder.reset(open_folder(AT_FDCWD, folder));
+    if (!turn->folder.valid()) {
+        return nullptr;
+    }
+    bool told = false;
+    take_lock(turn->folder.get(), before_waiting, told);
+    return turn;
 }
 
 }  // namespace replace_system

@@ -27,6 +27,10 @@
 
 namespace fs = std::filesystem;
 
+#ifndef ERROR_STOPPED_ON_SYMLINK
+#define ERROR_STOPPED_ON_SYMLINK 681L
+#endif
+
 namespace {
 
 // The longest path that the plain form takes, the terminating zero left out.
@@ -215,6 +219,7 @@ struct Target {
     std::wstring whole;
     std::wstring folder;
     std::wstring name;
+    bool follow_links = true;
     // The turn of the runs that write `whole`.
     HeldMutex turn;
 };
@@ -284,10 +289,32 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// Opens `path` to read it, sharing it with every other program.
-HANDLE open_to_read(const std::wstring& path, DWORD access) {
+FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& information) {
+    return {information.dwVolumeSerialNumber,
+            (static_cast<unsigned long long>(information.nFileIndexHigh) << 32U) |
+                information.nFileIndexLow};
+}
+
+// Opens `path` to read it, sharing it with every other program; `flags`
+// add to FILE_FLAG_BACKUP_SEMANTICS, which opens a folder too.
+HANDLE open_to_read(const std::wstring& path, DWORD access, DWORD flags = 0) {
     return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+// The flag that opens a link itself where links are not followed.
+DWORD link_flag(bool follow_links) { return follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT; }
+
+// Whether the file open as `handle`, opened as itself
+// (FILE_FLAG_OPEN_REPARSE_POINT), is a link: a reparse point that stands
+// for another name (a symbolic link, a junction), not one that a driver
+// keeps the file's content in.
+bool is_link(HANDLE handle) {
+    FILE_ATTRIBUTE_TAG_INFO information{};
+    return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &information,
+                                        sizeof information) != 0 &&
+           (information.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           IsReparseTagNameSurrogate(information.ReparseTag);
 }
 
 // Whether a folder on the way to `path` is a file, which Windows reports as a
@@ -336,9 +363,9 @@ Opening open_new_file(TargetPtr target) {
     return opening;
 }
 
-// The name of the mutex for `whole`: the same for every spelling of one
-// path, as Windows ignores case in a name.
-std::wstring turn_name(std::wstring whole) {
+// The name of the mutex for `whole`, after `prefix`: the same for every
+// spelling of one path, as Windows ignores case in a name.
+std::wstring turn_name(const wchar_t* prefix, std::wstring whole) {
     if (!whole.empty()) {
         CharUpperBuffW(whole.data(), static_cast<DWORD>(whole.size()));
     }
@@ -348,11 +375,69 @@ std::wstring turn_name(std::wstring whole) {
                         [](std::uint64_t sum, wchar_t unit) {
                             return (sum ^ static_cast<std::uint16_t>(unit)) * 1099511628211ULL;
                         });
-    std::wstring name = L"Local\\quorvel-output-";
+    std::wstring name = prefix;
     for (int shift = 60; shift >= 0; shift -= 4) {
         name += L"0123456789abcdef"[(hash >> static_cast<unsigned>(shift)) & 0xFU];
     }
     return name;
+}
+
+// Takes the mutex `turn`, at once, or else after `before_waiting` (unless
+// `told` says that it was called already) and `let_go`, which gives up
+// what the run that holds the turn may need, once that run lets go of it.
+// @return whether it waited.
+template <typename LetGo>
+bool take_turn(HANDLE turn, const std::function<void()>& before_waiting, bool& told, LetGo let_go) {
+    if (WaitForSingleObject(turn, 0) != WAIT_TIMEOUT) {
+        return false;
+    }
+    if (!told && before_waiting) {
+        before_waiting();
+        told = true;
+    }
+    let_go();
+    // A run that ended without letting go leaves it abandoned, and it is
+    // this run's.
+    WaitForSingleObject(turn, INFINITE);
+    return true;
+}
+
+// The last part of `path` itself, where links are not followed: what it
+// is, as far as it tells.
+struct LastPart {
+    OwnedHandle itself;
+    DWORD error = ERROR_SUCCESS;  // why it could not be opened
+    BY_HANDLE_FILE_INFORMATION information{};
+};
+
+// Opens the last part of `path` as itself, refusing a link there.
+// @return false, with `refusal` set, where it is a link.
+bool open_last_part(const std::wstring& path, LastPart& part, std::string& refusal) {
+    part.itself.reset(open_to_read(path, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT));
+    if (!part.itself.valid()) {
+        part.error = GetLastError();
+        return true;
+    }
+    if (is_link(part.itself.get())) {
+        refusal = windows_error_text(ERROR_STOPPED_ON_SYMLINK);
+        return false;
+    }
+    if (GetFileInformationByHandle(part.itself.get(), &part.information) == 0) {
+        part.error = GetLastError();
+        part.itself.reset();
+    }
+    return true;
+}
+
+// Whether the open that followed the path reached the last part that was
+// found as itself (`reached` null: it reached nothing), so that no link
+// swapped in between the two was followed.
+bool reached_the_last_part(const LastPart& part, const BY_HANDLE_FILE_INFORMATION* reached) {
+    if (!part.itself.valid()) {
+        return reached == nullptr &&
+               (part.error == ERROR_FILE_NOT_FOUND || part.error == ERROR_PATH_NOT_FOUND);
+    }
+    return reached != nullptr && same_file(part.information, *reached);
 }
 
 // The access control list of the file open as `handle`, for a new file made
@@ -424,12 +509,23 @@ std::wstring in_folder(const Target& target, const std::wstring& name) {
 
 }  // namespace
 
-Opening open_target(const char* path) {
+Opening open_target(const char* path, const ReplacementFile::Options& options) {
     auto target = TargetPtr(new Target);
     target->path = native_path(path).wstring();
+    target->follow_links = options.follow_links;
     if (target->path.empty()) {
         return refused(error_text(ENOENT));
     }
+    LastPart last_part;
+    std::string refusal;
+    if (!options.follow_links && !open_last_part(target->path, last_part, refusal)) {
+        return refused(refusal);
+    }
+    // Where links are not followed, a change of the last part between its
+    // look and the open opens it again.
+    auto changed = [&](const BY_HANDLE_FILE_INFORMATION* reached) {
+        return !options.follow_links && !reached_the_last_part(last_part, reached);
+    };
     if (is_device_or_pipe(target->path)) {
         Opening opening;
         opening.kind = Kind::device;
@@ -447,6 +543,11 @@ Opening open_target(const char* path) {
     if (!opened) {
         const DWORD attributes = GetFileAttributesW(target->path.c_str());
         if (open_error == ERROR_FILE_NOT_FOUND) {
+            if (changed(nullptr)) {
+                Opening opening;
+                opening.changed = true;
+                return opening;
+            }
             return open_new_file(std::move(target));
         }
         Opening opening;
@@ -466,6 +567,11 @@ Opening open_target(const char* path) {
     }
     if ((target->opened.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return refused(error_text(EISDIR));
+    }
+    if (changed(&target->opened)) {
+        Opening opening;
+        opening.changed = true;
+        return opening;
     }
     std::wstring reached = final_path(target->file.get());
     if (reached.empty()) {
@@ -489,29 +595,20 @@ bool lock(Target& target, TargetPtr& previous, const std::function<void()>& befo
         return true;
     }
     previous.reset();
-    HANDLE turn = CreateMutexW(nullptr, FALSE, turn_name(target.whole).c_str());
+    HANDLE turn =
+        CreateMutexW(nullptr, FALSE, turn_name(L"Local\\quorvel-output-", target.whole).c_str());
     if (turn == nullptr) {
         return true;  // no such mutex here: written without
     }
-    if (WaitForSingleObject(turn, 0) != WAIT_TIMEOUT) {
-        target.turn = HeldMutex(turn);
-        return true;
-    }
-    if (!told && before_waiting) {
-        before_waiting();
-        told = true;
-    }
     // Held open, the file could not be replaced by the run that has the turn.
-    target.file.reset();
-    // A run that ended without letting go leaves it abandoned, and it is
-    // this run's.
-    WaitForSingleObject(turn, INFINITE);
+    const bool waited = take_turn(turn, before_waiting, told, [&] { target.file.reset(); });
     target.turn = HeldMutex(turn);
-    return false;
+    return !waited;
 }
 
 bool still_names_what_was_opened(const Target& target, Kind kind) {
-    OwnedHandle now(open_to_read(target.whole, 0));
+    // Where links are not followed, a link put at the name is not the file.
+    OwnedHandle now(open_to_read(target.whole, 0, link_flag(target.follow_links)));
     if (kind == Kind::new_file) {
         return !now.valid() && GetLastError() == ERROR_FILE_NOT_FOUND;
     }
@@ -597,6 +694,24 @@ std::FILE* stream_of(OwnedHandle& file, std::string& error) {
 
 bool sync_to_disk(std::FILE* stream) { return _commit(_fileno(stream)) == 0; }
 
+bool identity_of(std::FILE* stream, FileIdentity& identity) {
+    const intptr_t handle = _get_osfhandle(_fileno(stream));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (handle == -1 ||
+        GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &information) == 0) {
+        errno = EBADF;
+        return false;
+    }
+    identity = identity_from(information);
+    return true;
+}
+
+bool syncs_whole_file_systems() { return false; }
+
+void await_file_system_sync(Target& /*target*/) {}
+
+bool sync_file_system(Target& /*target*/, std::string& /*error*/) { return true; }
+
 bool replace(Target& target, Kind kind, const std::wstring& name, std::string& error) {
     const std::wstring temporary = in_folder(target, name);
     DWORD replace_error = 0;
@@ -664,6 +779,83 @@ void sync_folder(Target& /*target*/) {
 
 void remove_temporary(Target& target, const std::wstring& name) {
     DeleteFileW(in_folder(target, name).c_str());
+}
+
+Removal remove_if_same(const char* path, const FileIdentity& identity, std::string& error) {
+    const std::wstring name = native_path(path).wstring();
+    if (name.empty()) {
+        return Removal::gone;
+    }
+    // The name itself, a link as a link, opened to be deleted through the
+    // handle: no other file can take the name between the look and the
+    // removal.
+    OwnedHandle file;
+    DWORD failure = 0;
+    const bool opened = retried(
+        [&] {
+            file.reset(CreateFileW(
+                name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            return file.valid();
+        },
+        failure);
+    if (!opened) {
+        if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) {
+            return Removal::gone;
+        }
+        error = windows_error_text(failure);
+        return Removal::failed;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file.get(), &information) == 0) {
+        error = windows_error_text(GetLastError());
+        return Removal::failed;
+    }
+    if (!(identity_from(information) == identity)) {
+        return Removal::another_file;
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                   sizeof disposition) == 0) {
+        error = windows_error_text(GetLastError());
+        return Removal::failed;
+    }
+    return Removal::gone;  // as the handle closes
+}
+
+struct FolderTurn {
+    HeldMutex turn;
+};
+
+void FolderTurnDeleter::operator()(FolderTurn* turn) const { delete turn; }
+
+FolderTurnPtr take_folder_turn(const char* folder, const std::function<void()>& before_waiting) {
+    const std::wstring named = long_form(native_path(folder).wstring());
+    std::wstring whole;
+    {
+        OwnedHandle opened(open_to_read(named, 0));
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!opened.valid() || GetFileInformationByHandle(opened.get(), &information) == 0 ||
+            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return nullptr;
+        }
+        whole = final_path(opened.get());
+    }
+    if (whole.empty()) {  // the system does not tell: the folder as named
+        whole = named;
+    }
+    HANDLE mutex =
+        CreateMutexW(nullptr, FALSE, turn_name(L"Local\\quorvel-folder-", whole).c_str());
+    if (mutex == nullptr) {
+        return nullptr;
+    }
+    bool told = false;
+    (void)take_turn(mutex, before_waiting, told, [] {});
+    FolderTurnPtr turn(new FolderTurn);
+    turn->turn = HeldMutex(mutex);
+    return turn;
 }
 
 }  // namespace replace_system

@@ -4,7 +4,8 @@
 // the file: on the path it was opened under.
 //
 //   QUORVEL_FAIL       the operation that fails: fwrite, fflush, fsync,
-//                      fclose (the file is closed all the same), fchmod,
+//                      syncfs (of a folder opened under the path), fclose
+//                      (the file is closed all the same), fchmod,
 //                      rename (renameat and renameat2), renameat2 alone,
 //                      openat (after the file is made, so that a signal
 //                      comes with the file there), fgetxattr, fsetxattr or
@@ -36,7 +37,8 @@
 //                      "fopen MODE PATH", "open PATH [creat MODE] [excl]"
 //                      (openat too), "fdopen PATH", "flock PATH",
 //                      "fchown PATH", "fchmod PATH MODE", "fwrite PATH",
-//                      "fflush PATH", "fsync PATH", "fclose PATH",
+//                      "fflush PATH", "fsync PATH", "syncfs PATH",
+//                      "fclose PATH",
 //                      "rename FROM TO", and "faccessat PATH" for a matching
 //                      path
 #include <dlfcn.h>
@@ -404,6 +406,18 @@ extern "C" int fsync(int descriptor) {
         return -1;
     }
     return next_definition<int (*)(int)>("fsync")(descriptor);
+}
+
+extern "C" int syncfs(int descriptor) {
+    Watched* file = by_descriptor(descriptor);
+    if (file != nullptr) {
+        trace("syncfs %s", file->path);
+    }
+    if (failing("syncfs", file != nullptr)) {
+        errno = error_number(EIO);
+        return -1;
+    }
+    return next_definition<int (*)(int)>("syncfs")(descriptor);
 }
 
 extern "C" int fclose(std::FILE* stream) {

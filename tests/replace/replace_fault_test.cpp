@@ -10,16 +10,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "replace/replace_file.h"
 #include "replace_test_support.h"
+#include "support/deadline.h"
 #include "support/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -55,8 +58,9 @@ protected:
         target = path_of("merged.osp");
     }
     void TearDown() override {
-        for (const char* name : {"QUORVEL_FAIL", "QUORVEL_PATH", "QUORVEL_ERRNO", "QUORVEL_MAKE",
-                                 "QUORVEL_NAME_MAX", "QUORVEL_SIGNAL", "QUORVEL_PAUSE_MS"}) {
+        for (const char* name :
+             {"QUORVEL_FAIL", "QUORVEL_PATH", "QUORVEL_ERRNO", "QUORVEL_MAKE", "QUORVEL_NAME_MAX",
+              "QUORVEL_SIGNAL", "QUORVEL_PAUSE_MS", "QUORVEL_TRACE"}) {
             unsetenv(name);
         }
         ScratchFolderTest::TearDown();
@@ -79,8 +83,166 @@ protected:
         return names;
     }
 
+    // The files of a batch in the scratch folder, under `folder_lock`, each
+    // made, written ("new") and finished as `sync` says: one.osd and two.nif
+    // new, merged.osp over "old". A fault for the batch is set before, as the
+    // injector watches a file from its open.
+    [[nodiscard]] std::vector<std::unique_ptr<ReplacementFile>> finished_batch(
+        ReplacementFile::Sync sync) {
+        const test_support::Deadline deadline(std::chrono::seconds(10), "the batch's making");
+        write_file(target, "old");
+        folder_lock = std::make_unique<FolderLock>(folder.string().c_str());
+        ReplacementFile::Options options;
+        options.lock = false;
+        std::vector<std::unique_ptr<ReplacementFile>> files;
+        for (const char* name : {"one.osd", "two.nif", "merged.osp"}) {
+            files.push_back(std::make_unique<ReplacementFile>(path_of(name).c_str(), options));
+            std::FILE* stream = files.back()->create();
+            EXPECT_NE(stream, nullptr) << files.back()->error();
+            if (stream != nullptr) {
+                std::fputs("new", stream);
+            }
+            EXPECT_TRUE(files.back()->finish(sync)) << files.back()->error();
+        }
+        return files;
+    }
+
     std::string target;
+    std::unique_ptr<FolderLock> folder_lock;
 };
+
+using Sync = ReplacementFile::Sync;
+
+// syncfs fails on the folder's file system: no file of the batch is put in
+// place, since put_in_place() syncs first what no sync covered, and when the
+// batch goes its temporary files go.
+TEST_F(ReplaceFaultTest, AFileSystemThatCannotBeSyncedPutsNoFileOfTheBatchInPlace) {
+    fail("syncfs", EIO, folder.string());
+    std::vector<std::unique_ptr<ReplacementFile>> files = finished_batch(Sync::with_the_others);
+    EXPECT_FALSE(files.front()->sync_file_system());
+    EXPECT_EQ(files.front()->error(), error_text(EIO));
+    for (const auto& file : files) {
+        EXPECT_FALSE(file->put_in_place());
+        EXPECT_EQ(file->error(), error_text(EIO));
+    }
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(listing().size(), 4U) << "the temporary files wait beside the old file";
+    files.clear();
+    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+}
+
+// The rename of one file of a batch fails: that file is as it was, with the
+// system's reason, and the others are put in place.
+TEST_F(ReplaceFaultTest, ARenameThatFailsInABatchLeavesThatFileAsItWas) {
+    fail("rename", EACCES, "two.nif.*.tmp");
+    std::vector<std::unique_ptr<ReplacementFile>> files = finished_batch(Sync::with_the_others);
+    ASSERT_TRUE(files.front()->sync_file_system()) << files.front()->error();
+    EXPECT_TRUE(files[0]->put_in_place()) << files[0]->error();
+    EXPECT_FALSE(files[1]->put_in_place());
+    EXPECT_EQ(files[1]->error(), error_text(EACCES));
+    EXPECT_TRUE(files[2]->put_in_place()) << files[2]->error();
+    files.clear();
+    EXPECT_EQ(read_file(path_of("one.osd")), "new");
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(listing(), (std::set<std::string>{"merged.osp", "one.osd"}));
+}
+
+// The lines of the injector's trace of the save's calls.
+std::vector<std::string> trace_lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string text = read_file(path);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The folder refuses its sync after the renames: the batch stays in place,
+// and the refusal is not a failure.
+TEST_F(ReplaceFaultTest, AFolderThatCannotBeSyncedKeepsTheBatchInPlace) {
+    fail("fsync", EIO, folder.string());
+    const std::string trace = folder.string() + ".trace";
+    setenv("QUORVEL_TRACE", trace.c_str(), 1);
+    std::vector<std::unique_ptr<ReplacementFile>> files = finished_batch(Sync::with_the_others);
+    ASSERT_TRUE(files.front()->sync_file_system()) << files.front()->error();
+    for (const auto& file : files) {
+        EXPECT_TRUE(file->put_in_place()) << file->error();
+    }
+    files.front()->sync_folder();
+    files.clear();
+    const std::vector<std::string> lines = trace_lines(trace);
+    fs::remove(trace);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "fsync " + folder.string()), 1)
+        << "the folder's sync was made, and failed";
+    for (const char* name : {"one.osd", "two.nif", "merged.osp"}) {
+        EXPECT_EQ(read_file(path_of(name)), "new") << name;
+    }
+    EXPECT_EQ(listing(), (std::set<std::string>{"merged.osp", "one.osd", "two.nif"}));
+}
+
+struct BatchSync {
+    const char* label;
+    Sync sync;
+    enum class Asked { never, of_the_first, of_each } asked;  // sync_file_system()
+    long syncs_of_the_file_system;
+    long syncs_of_files;
+};
+
+// A batch left to a sync of its file system syncs it once, before the first
+// rename, whether sync_file_system() is asked of one file, of each, or of
+// none; a batch synced now syncs each file and never the file system.
+TEST_F(ReplaceFaultTest, ABatchSyncsItsFileSystemOnceBeforeTheFirstRename) {
+    using Asked = BatchSync::Asked;
+    const BatchSync batch_syncs[] = {
+        {"synced now", Sync::now, Asked::of_the_first, 0, 3},
+        {"with the others, asked of the first", Sync::with_the_others, Asked::of_the_first, 1, 0},
+        {"with the others, asked of each", Sync::with_the_others, Asked::of_each, 1, 0},
+        {"with the others, never asked", Sync::with_the_others, Asked::never, 1, 0},
+    };
+    const std::string trace = folder.string() + ".trace";
+    for (const BatchSync& batch_sync : batch_syncs) {
+        SCOPED_TRACE(batch_sync.label);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::remove(trace);
+        setenv("QUORVEL_TRACE", trace.c_str(), 1);
+        std::vector<std::unique_ptr<ReplacementFile>> files = finished_batch(batch_sync.sync);
+        for (const auto& file : files) {
+            if (batch_sync.asked == Asked::of_each ||
+                (batch_sync.asked == Asked::of_the_first && file == files.front())) {
+                EXPECT_TRUE(file->sync_file_system()) << file->error();
+            }
+        }
+        for (const auto& file : files) {
+            EXPECT_TRUE(file->put_in_place()) << file->error();
+        }
+        unsetenv("QUORVEL_TRACE");
+        const std::vector<std::string> lines = trace_lines(trace);
+        auto is = [](const char* operation, const char* ending) {
+            return [operation, ending](const std::string& line) {
+                const std::string start = std::string(operation) + " ";
+                const std::string end = ending;
+                return line.rfind(start, 0) == 0 && line.size() >= end.size() &&
+                       line.compare(line.size() - end.size(), end.size(), end) == 0;
+            };
+        };
+        const auto file_system_sync = is("syncfs", "");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), file_system_sync),
+                  batch_sync.syncs_of_the_file_system);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), is("fsync", ".tmp")),
+                  batch_sync.syncs_of_files);
+        const auto first_rename = std::find_if(lines.begin(), lines.end(), is("rename", ""));
+        EXPECT_NE(first_rename, lines.end());
+        EXPECT_EQ(std::find_if(first_rename, lines.end(), file_system_sync), lines.end())
+            << "the file system is synced before the first rename";
+        for (const char* name : {"one.osd", "two.nif", "merged.osp"}) {
+            EXPECT_EQ(read_file(path_of(name)), "new") << name;
+        }
+    }
+    fs::remove(trace);
+}
 
 // NFS says EINVAL to RENAME_NOREPLACE, an old kernel ENOSYS: a new file is
 // then linked into place, which fails as the flag would where another

@@ -54,22 +54,8 @@ using test_support::read_file;
 using test_support::write_file;
 using Kind = ReplacementFile::Kind;
 
-class ReplacementFileTest : public test_support::ScratchFolderTest {
+class ReplacementFileTest : public SaveFolderTest {
 protected:
-    void SetUp() override {
-        ScratchFolderTest::SetUp();
-        target = path_of("merged.osp");
-    }
-
-    // Everything below the scratch folder, links included, by relative path.
-    [[nodiscard]] std::set<std::string> listing() const {
-        std::set<std::string> names;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-            names.insert(entry.path().lexically_relative(folder).generic_string());
-        }
-        return names;
-    }
-
     // The target, holding "protected" and read-only as its system marks it,
     // is refused, with the reason, and left as it was.
     void expect_refused_as_read_only() const {
@@ -83,8 +69,6 @@ protected:
         EXPECT_EQ(read_file(target), "protected");
         EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
     }
-
-    std::string target;
 };
 
 TEST_F(ReplacementFileTest, CommitPutsTheNewContentInPlaceAndLeavesNoTemporaryFile) {
@@ -207,11 +191,8 @@ TEST_F(ReplacementFileTest, ASecondWriterWaitsUntilTheFirstIsDone) {
             opened_after_the_first = first_done;
             second_opened = true;
         });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!waiting && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(waiting) << "the second writer did not wait";
+        EXPECT_TRUE(eventually([&] { return waiting.load(); }, std::chrono::seconds(20)))
+            << "the second writer did not wait";
         EXPECT_FALSE(second_opened);
         if (std::FILE* stream = first->create()) {
             std::fputs("first", stream);
@@ -369,48 +350,13 @@ TEST_F(ReplacementFileTest, AFileHeldForAMomentByAnotherProgramIsWaitedFor) {
     }
 }
 
-// How a child with a console of its own ended: its exit status, or still
-// running at the deadline (then it is ended, so that a hang fails the test
-// instead of ctest's timeout).
-struct ConsoleChildEnd {
-    bool in_time = false;
-    DWORD status = 0;
-};
-
 // Runs this program's disabled test `name` in a process with a console of
 // its own (Ctrl-C sent there reaches it alone), with `output` in
 // QUORVEL_CHILD_OUTPUT. A child that finds no console ends with 77.
-ConsoleChildEnd run_with_a_console_of_its_own(const wchar_t* name, const std::string& output) {
-    ConsoleChildEnd end;
-    wchar_t program[MAX_PATH];
-    if (GetModuleFileNameW(nullptr, program, MAX_PATH) == 0 ||
-        SetEnvironmentVariableA("QUORVEL_CHILD_OUTPUT", output.c_str()) == 0) {
-        ADD_FAILURE() << "Windows error " << GetLastError();
-        return end;
-    }
-    std::wstring command = L"\"" + std::wstring(program) +
-                           L"\" --gtest_also_run_disabled_tests "
-                           L"--gtest_filter=ReplacementFileTest." +
-                           name;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, FALSE,
-                                        CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &child);
-    SetEnvironmentVariableA("QUORVEL_CHILD_OUTPUT", nullptr);
-    if (started == 0) {
-        ADD_FAILURE() << "CreateProcessW: Windows error " << GetLastError();
-        return end;
-    }
-    end.in_time = WaitForSingleObject(child.hProcess, 30000) == WAIT_OBJECT_0;
-    if (!end.in_time) {
-        TerminateProcess(child.hProcess, 1);
-        WaitForSingleObject(child.hProcess, INFINITE);
-    }
-    GetExitCodeProcess(child.hProcess, &end.status);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
-    return end;
+ChildEnd run_with_a_console_of_its_own(const wchar_t* name, const std::string& output) {
+    return wait_for(start_disabled_test(std::wstring(L"ReplacementFileTest.") + name, output,
+                                        CREATE_NEW_CONSOLE),
+                    std::chrono::seconds(30));
 }
 
 constexpr DWORD no_console = 77;
@@ -436,8 +382,7 @@ TEST_F(ReplacementFileTest, DISABLED_ChildInterruptedByCtrlC) {
 // the status Windows gives an interrupted program, never 0.
 TEST_F(ReplacementFileTest, CtrlCDuringTheSaveRemovesTheTemporaryFileAndEndsAsInterrupted) {
     write_file(target, "old");
-    const ConsoleChildEnd end =
-        run_with_a_console_of_its_own(L"DISABLED_ChildInterruptedByCtrlC", target);
+    const ChildEnd end = run_with_a_console_of_its_own(L"DISABLED_ChildInterruptedByCtrlC", target);
     if (end.status == no_console) {
         GTEST_SKIP() << "no console to send Ctrl-C in";
     }
@@ -499,8 +444,7 @@ TEST_F(ReplacementFileTest, DISABLED_ChildCtrlCAfterASave) {
 // last is called first), and the process goes on.
 TEST_F(ReplacementFileTest, CtrlCAfterASaveReachesTheProgramsOwnHandler) {
     write_file(target, "old");
-    const ConsoleChildEnd end =
-        run_with_a_console_of_its_own(L"DISABLED_ChildCtrlCAfterASave", target);
+    const ChildEnd end = run_with_a_console_of_its_own(L"DISABLED_ChildCtrlCAfterASave", target);
     if (end.status == no_console) {
         GTEST_SKIP() << "no console to send Ctrl-C in";
     }
@@ -589,7 +533,7 @@ TEST_F(ReplacementFileTest, CtrlCRemovesABackupLeftBesideTheNewFileAndNeverTheOl
         fs::create_directories(folder);
         write_file(target, "old");
         ASSERT_NE(SetEnvironmentVariableA("QUORVEL_CHILD_SWAP", swap.swap), 0);
-        const ConsoleChildEnd end =
+        const ChildEnd end =
             run_with_a_console_of_its_own(L"DISABLED_ChildCtrlCAfterTheSwap", target);
         SetEnvironmentVariableA("QUORVEL_CHILD_SWAP", nullptr);
         if (end.status == no_console) {
@@ -869,18 +813,6 @@ TEST_F(ReplacementFileTest, PathsAroundTheOldLimitAreWritten) {
 
 #else
 
-// Sets the process's file mode creation mask for one test.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : saved_(umask(mask)) {}
-    ~ScopedUmask() { umask(saved_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t saved_;
-};
-
 TEST_F(ReplacementFileTest, ANewFileGetsTheModeThatFopenGivesANewFile) {
     for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
         SCOPED_TRACE("umask " + std::to_string(mask));
@@ -1014,10 +946,7 @@ TEST_F(ReplacementFileTest, AWriterThatWaitsTwiceSaysSoOnce) {
         ReplacementFile file(target.c_str(), [&] { ++told; });
         second_opened = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (told == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    (void)eventually([&] { return told != 0; }, std::chrono::seconds(20));
     ASSERT_EQ(told, 1) << "the second writer did not wait";
     if (std::FILE* stream = first->create()) {
         std::fputs("first", stream);
@@ -1210,27 +1139,43 @@ TEST_F(ReplacementFileTest, AfterASaveEverySignalHasItsDefaultActionBack) {
     EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
 }
 
+struct StepBeforeASignal {
+    const char* label;
+    bool put_in_place;  // committed; else only finished
+    const char* left;   // at the name after the signal
+};
+
 // Once the new file is in place, the file is whole whatever comes: a signal
-// then ends the process with the new project there.
-TEST_F(ReplacementFileTest, ASignalAfterTheRenameLeavesTheNewFileWhole) {
-    write_file(target, "old");
-    const pid_t child = start_child([&] {
-        ReplacementFile file(target.c_str());
-        std::FILE* stream = file.create();
-        if (stream == nullptr) {
-            return 3;
-        }
-        std::fputs("new", stream);
-        if (!file.commit()) {
-            return 4;
-        }
-        (void)raise(SIGTERM);
-        return 0;
-    });
-    const ChildEnd end = wait_for(child, std::chrono::seconds(20));
-    EXPECT_TRUE(end.signalled_by(SIGTERM)) << end.status;
-    EXPECT_EQ(read_file(target), "new");
-    EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+// then ends the process with the new project there. A file finished and not
+// put in place is a pending temporary file still: the signal removes it, and
+// the old file stays.
+TEST_F(ReplacementFileTest, ASignalAfterTheRenameOrTheFinishLeavesAWholeFile) {
+    const StepBeforeASignal steps[] = {
+        {"after the rename", true, "new"},
+        {"after the finish", false, "old"},
+    };
+    for (const StepBeforeASignal& step : steps) {
+        SCOPED_TRACE(step.label);
+        write_file(target, "old");
+        const pid_t child = start_child([&] {
+            ReplacementFile file(target.c_str());
+            std::FILE* stream = file.create();
+            if (stream == nullptr) {
+                return 3;
+            }
+            std::fputs("new", stream);
+            if (!(step.put_in_place ? file.commit()
+                                    : file.finish(ReplacementFile::Sync::with_the_others))) {
+                return 4;
+            }
+            (void)raise(SIGTERM);
+            return 0;
+        });
+        const ChildEnd end = wait_for(child, std::chrono::seconds(20));
+        EXPECT_TRUE(end.signalled_by(SIGTERM)) << end.status;
+        EXPECT_EQ(read_file(target), step.left);
+        EXPECT_EQ(listing(), std::set<std::string>{"merged.osp"});
+    }
 }
 
 // A pipe is written as any program writes one: the open waits for a reader,

@@ -1,6 +1,7 @@
-// What the tests of the save share: a whole save, and on POSIX systems
-// children that run a save and are waited for with a deadline, and ACLs in
-// the form Linux keeps them in.
+// What the tests of the save share: a whole save, children that run a save
+// and are waited for with a deadline (forked on POSIX systems, this
+// program's disabled tests on Windows), and ACLs in the form Linux keeps
+// them in.
 #ifndef QUORVEL_TESTS_REPLACE_REPLACE_TEST_SUPPORT_H
 #define QUORVEL_TESTS_REPLACE_REPLACE_TEST_SUPPORT_H
 
@@ -8,12 +9,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -26,8 +34,46 @@
 #endif
 
 #include "replace/replace_file.h"
+#include "support/test_support.h"
 
 namespace replace_test {
+
+// Waits, looking every millisecond, until `holds()` or until `limit` has
+// passed.
+// @return whether it held.
+template <typename Condition>
+bool eventually(Condition holds, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A scratch folder for a save, and the path of its output there, merged.osp,
+// not yet made.
+class SaveFolderTest : public test_support::ScratchFolderTest {
+protected:
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        target = path_of("merged.osp");
+    }
+
+    // Everything below the scratch folder, links included, by relative path.
+    [[nodiscard]] std::set<std::string> listing() const {
+        std::set<std::string> names;
+        for (const std::filesystem::directory_entry& entry :
+             std::filesystem::recursive_directory_iterator(folder)) {
+            names.insert(entry.path().lexically_relative(folder).generic_string());
+        }
+        return names;
+    }
+
+    std::string target;
+};
 
 // Writes `content` through a ReplacementFile for `path` and commits it.
 inline bool replace(const std::string& path, const char* content) {
@@ -40,7 +86,62 @@ inline bool replace(const std::string& path, const char* content) {
     return file.commit();
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+// How a child process ended: its exit code, or still running at the
+// deadline (then it is ended, so that a hang fails the test instead of
+// ctest's timeout).
+struct ChildEnd {
+    bool in_time = false;
+    DWORD status = 0;
+    [[nodiscard]] bool exited_with(DWORD code) const { return in_time && status == code; }
+};
+
+// Starts this program's disabled test `name` ("Suite.DISABLED_Name") in a
+// process of its own, made with the creation `flags` (CREATE_NEW_CONSOLE
+// gives it a console of its own), with `output` in QUORVEL_CHILD_OUTPUT.
+// @return the process, or null, the test failed, where it did not start.
+inline HANDLE start_disabled_test(const std::wstring& name, const std::string& output,
+                                  DWORD flags) {
+    wchar_t program[MAX_PATH];
+    if (GetModuleFileNameW(nullptr, program, MAX_PATH) == 0 ||
+        SetEnvironmentVariableA("QUORVEL_CHILD_OUTPUT", output.c_str()) == 0) {
+        ADD_FAILURE() << "Windows error " << GetLastError();
+        return nullptr;
+    }
+    std::wstring command = L"\"" + std::wstring(program) +
+                           L"\" --gtest_also_run_disabled_tests --gtest_filter=" + name;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, flags,
+                                        nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableA("QUORVEL_CHILD_OUTPUT", nullptr);
+    if (started == 0) {
+        ADD_FAILURE() << "CreateProcessW: Windows error " << GetLastError();
+        return nullptr;
+    }
+    CloseHandle(child.hThread);
+    return child.hProcess;
+}
+
+// Waits for `child` until `deadline` has passed, and lets go of it.
+inline ChildEnd wait_for(HANDLE child, std::chrono::milliseconds deadline) {
+    ChildEnd end;
+    if (child == nullptr) {
+        return end;
+    }
+    end.in_time = WaitForSingleObject(child, static_cast<DWORD>(deadline.count())) == WAIT_OBJECT_0;
+    if (!end.in_time) {
+        TerminateProcess(child, 1);
+        WaitForSingleObject(child, INFINITE);
+    }
+    GetExitCodeProcess(child, &end.status);
+    CloseHandle(child);
+    return end;
+}
+
+#else
 
 // How a child ended: its wait status, or still running at the deadline
 // (then it is killed, so that a hang fails the test instead of ctest's
@@ -158,6 +259,18 @@ inline std::vector<char> attribute_of(const std::string& path, const char* name)
     return value;
 }
 #endif
+
+// Sets the process's file mode creation mask for one test.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : saved_(umask(mask)) {}
+    ~ScopedUmask() { umask(saved_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t saved_;
+};
 
 inline mode_t mode_of(const std::string& path) {
     struct stat status {};
