@@ -153,13 +153,15 @@ std::string error_text(int error);
 // reader; on POSIX systems only where it is still the one that was opened),
 // and never read.
 // Who a file is, as the file system knows it (device and inode, or volume
-// and file index): the same after a rename, another for a file that took its
-// name.
+// and file index), and when its content was last written: the same after a
+// rename, another for a file that took its name, even where the file system
+// gave the new one the inode that the old one freed.
 struct FileIdentity {
     unsigned long long volume = 0;
     unsigned long long index = 0;
+    unsigned long long written = 0;  // the time of the last write, in the system's units
     [[nodiscard]] bool operator==(const FileIdentity& other) const {
-        return volume == other.volume && index == other.index;
+        return volume == other.volume && index == other.index && written == other.written;
     }
 };
 

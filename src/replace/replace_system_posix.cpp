@@ -600,13 +600,23 @@ std::FILE* stream_of(OwnedHandle& file, std::string& error) {
 
 bool sync_to_disk(std::FILE* stream) { return fsync(fileno(stream)) == 0; }
 
+namespace {
+
+FileIdentity identity_from(const struct stat& status) {
+    return {static_cast<unsigned long long>(status.st_dev),
+            static_cast<unsigned long long>(status.st_ino),
+            static_cast<unsigned long long>(status.st_mtim.tv_sec) * 1000000000ULL +
+                static_cast<unsigned long long>(status.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
 bool identity_of(std::FILE* stream, FileIdentity& identity) {
     struct stat status {};
     if (fstat(fileno(stream), &status) != 0) {
         return false;
     }
-    identity.volume = status.st_dev;
-    identity.index = status.st_ino;
+    identity = identity_from(status);
     return true;
 }
 
@@ -741,7 +751,7 @@ Removal remove_if_same(const char* path, const FileIdentity& identity, std::stri
     struct stat status {};
     if (folder.valid() &&
         fstatat(folder.get(), where.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (status.st_dev != identity.volume || status.st_ino != identity.index) {
+        if (!(identity_from(status) == identity)) {
             return Removal::another_file;
         }
         // POSIX has no call that removes a name only while it names a given

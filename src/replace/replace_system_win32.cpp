@@ -292,7 +292,9 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
 FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& information) {
     return {information.dwVolumeSerialNumber,
             (static_cast<unsigned long long>(information.nFileIndexHigh) << 32U) |
-                information.nFileIndexLow};
+                information.nFileIndexLow,
+            (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32U) |
+                information.ftLastWriteTime.dwLowDateTime};
 }
 
 // Opens `path` to read it, sharing it with every other program; `flags`

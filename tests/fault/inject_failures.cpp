@@ -3,7 +3,9 @@
 // save run for real. As in jq's src/inject_errors.c, the failure is keyed on
 // the file: on the path it was opened under.
 //
-//   QUORVEL_FAIL       the operation that fails: fwrite, fflush, fsync,
+//   QUORVEL_FAIL       the operation that fails: fwrite, fread (after half
+//                      of what the first call asks, as a disk that fails
+//                      in the middle of a file does), fflush, fsync,
 //                      syncfs (of a folder opened under the path), fclose
 //                      (the file is closed all the same), fchmod,
 //                      rename (renameat and renameat2), renameat2 alone,
@@ -368,6 +370,24 @@ extern "C" int flock(int descriptor, int operation) {
         trace("flock %s", file->path);
     }
     return next_definition<int (*)(int, int)>("flock")(descriptor, operation);
+}
+
+// Fails a read half way: the first read of a matching stream gets half of
+// what it asks, with the stream's error flag set as a failed read sets it,
+// and every read after gets nothing.
+extern "C" std::size_t fread(void* data, std::size_t size, std::size_t count, std::FILE* stream) {
+    Watched* file = by_stream(stream);
+    using Fread = std::size_t (*)(void*, std::size_t, std::size_t, std::FILE*);
+    const Fread real = next_definition<Fread>("fread");
+    if (!failing("fread", file != nullptr)) {
+        return real(data, size, count, stream);
+    }
+    trace("fread %s", file->path);
+    const bool first = (stream->_flags & _IO_ERR_SEEN) == 0;
+    const std::size_t got = first ? real(data, size, count / 2, stream) : 0;
+    stream->_flags |= _IO_ERR_SEEN;
+    errno = EIO;
+    return got;
 }
 
 extern "C" std::size_t fwrite(const void* data, std::size_t size, std::size_t count,

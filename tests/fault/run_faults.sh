@@ -225,6 +225,13 @@ group_injected_failures() {
     copy_in_layout fwrite 'Two.osd.*.tmp'
     expect_failed_save "$work" copy-fails
 
+    # A read that fails after part of a data file was read must not give a
+    # cut copy, nor Success.
+    start "a data file's read fails half way through --copy-data"
+    make_layout
+    copy_in_layout fread '*/ShapeData/Two/Two.osd'
+    expect_failed_save "$work" copy-read-fails
+
     start "the save fails after --copy-data copied the data files"
     make_layout
     copy_in_layout fwrite 'Merged.osp.*.tmp'

@@ -98,16 +98,22 @@ FileIdentity identity_at(const fs::path& path) {
     if (file != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION information{};
         if (GetFileInformationByHandle(file, &information) != 0) {
-            identity = {information.dwVolumeSerialNumber,
-                        (static_cast<unsigned long long>(information.nFileIndexHigh) << 32U) |
-                            information.nFileIndexLow};
+            identity = {
+                information.dwVolumeSerialNumber,
+                (static_cast<unsigned long long>(information.nFileIndexHigh) << 32U) |
+                    information.nFileIndexLow,
+                (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime)
+                 << 32U) |
+                    information.ftLastWriteTime.dwLowDateTime};
         }
         CloseHandle(file);
     }
 #else
     struct stat status {};
     if (lstat(path.c_str(), &status) == 0) {
-        identity = {status.st_dev, status.st_ino};
+        identity = {status.st_dev, status.st_ino,
+                    static_cast<unsigned long long>(status.st_mtim.tv_sec) * 1000000000ULL +
+                        static_cast<unsigned long long>(status.st_mtim.tv_nsec)};
     }
 #endif
     return identity;

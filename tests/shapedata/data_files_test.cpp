@@ -340,6 +340,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {"In1/ShapeData/One/Body.osd In2/ShapeData/Two/body.osd "
                    "Out/ShapeData/Merged/Sub/Body.osd"}},
+        // Names that differ in case alone are one file on Windows, where the
+        // merged folder does not hold it yet as much as where it does.
+        CheckCase{"two_names_of_other_cases_clash_where_neither_is_there",
+                  {{"In1/ShapeData/One/Body.osd", "one"}, {"In2/ShapeData/Two/body.osd", "two"}},
+                  {{Outfit::first, "Body.osd", {"One"}}, {Outfit::second, "body.osd", {"Two"}}},
+                  {},
+                  {"In1/ShapeData/One/Body.osd In2/ShapeData/Two/body.osd "
+                   "Out/ShapeData/Merged/Sub/body.osd"}},
         CheckCase{"two_files_of_one_name_and_the_same_bytes_are_one",
                   {{"In1/ShapeData/One/Body.osd", "same"}, {"In2/ShapeData/Two/Body.osd", "same"}},
                   {{Outfit::first, "Body.osd", {"One"}}, {Outfit::second, "Body.osd", {"Two"}}},
