@@ -416,15 +416,15 @@ std::vector<std::string> joined_groups_lines(const GroupsReport& groups,
     if (groups.to_join.empty() || groups.taken) {
         return {};
     }
-    for (const PlacedFile& file : placed) {
-        if (file.path == groups.file) {
-            return {message_text(
-                Message::joined_groups,
-                {Argument::number(groups.to_join.size()), Argument::from_file(groups.file),
-                 Argument::worded(names_shown_of(groups.to_join))})};
-        }
+    const bool written =
+        std::any_of(placed.begin(), placed.end(),
+                    [&groups](const PlacedFile& file) { return file.path == groups.file; });
+    if (!written) {
+        return {};
     }
-    return {};
+    return {message_text(Message::joined_groups,
+                         {Argument::number(groups.to_join.size()), Argument::from_file(groups.file),
+                          Argument::worded(names_shown_of(groups.to_join))})};
 }
 
 std::vector<std::string> group_warning_lines(const GroupsReport& groups, bool copied) {

@@ -166,6 +166,8 @@ bool open_output_project(OutputProject& output, const RunSettings& settings,
     return true;
 }
 
+// The project changes through the state it points to.
+// cppcheck-suppress constParameter
 bool save_output_project(OutputProject& project, const MergedOutfit& merged,
                          const RunSettings& settings, Failure& failure) {
     failure.file = ProjectFile::output_file;

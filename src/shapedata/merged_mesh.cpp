@@ -1,6 +1,9 @@
 // Reading, merging and placing the merged outfit's mesh.
 #include "merged_mesh.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "mesh/merge_meshes.h"
 #include "mesh/nif_file.h"
 #include "project/ascii_case.h"
@@ -43,28 +46,31 @@ bool read_mesh_of(const MergedOutfit& merged, Outfit outfit, const RunSettings& 
 bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings,
                          LayoutWrites& writes, MeshReport& report) {
     const DiskView disk;
+    constexpr Outfit both[] = {Outfit::first, Outfit::second};
     std::string bytes[2];
-    for (const Outfit outfit : {Outfit::first, Outfit::second}) {
-        if (!read_mesh_of(merged, outfit, settings, disk, bytes[index_of(outfit)], report)) {
-            return false;
-        }
+    if (!std::all_of(std::begin(both), std::end(both), [&](Outfit outfit) {
+            return read_mesh_of(merged, outfit, settings, disk, bytes[index_of(outfit)], report);
+        })) {
+        return false;
     }
     report.target = path_in_any_case(disk, writes.target_folder, settings.source_file);
-    for (const Outfit outfit : {Outfit::first, Outfit::second}) {
-        if (lower_ascii(report.target) == lower_ascii(report.meshes[index_of(outfit)])) {
-            report.outfit = outfit;
-            report.refusal = MeshReport::Refusal::own_mesh;
-            return false;
-        }
+    const auto own = std::find_if(std::begin(both), std::end(both), [&report](Outfit outfit) {
+        return lower_ascii(report.target) == lower_ascii(report.meshes[index_of(outfit)]);
+    });
+    if (own != std::end(both)) {
+        report.outfit = *own;
+        report.refusal = MeshReport::Refusal::own_mesh;
+        return false;
     }
     NifFile files[2];
-    for (const Outfit outfit : {Outfit::first, Outfit::second}) {
-        if (!read_nif(bytes[index_of(outfit)], files[index_of(outfit)], report.failure)) {
-            report.failure.mesh = outfit;
-            report.outfit = outfit;
-            report.refusal = MeshReport::Refusal::unmergeable;
-            return false;
-        }
+    const auto unread = std::find_if(std::begin(both), std::end(both), [&](Outfit outfit) {
+        return !read_nif(bytes[index_of(outfit)], files[index_of(outfit)], report.failure);
+    });
+    if (unread != std::end(both)) {
+        report.failure.mesh = *unread;
+        report.outfit = *unread;
+        report.refusal = MeshReport::Refusal::unmergeable;
+        return false;
     }
     MergedMesh mesh;
     if (!merge_meshes(files[0], files[1], mesh, report.failure)) {

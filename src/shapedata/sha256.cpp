@@ -99,17 +99,13 @@ void Sha256::add(const void* data, std::size_t size) {
 
 std::string Sha256::hex_digest() {
     const std::uint64_t bits = total_size_ * 8;
-    const unsigned char stop = 0x80;
-    add(&stop, 1);
-    const unsigned char zero = 0;
-    while (pending_size_ != 56) {
-        add(&zero, 1);
-    }
-    unsigned char length[8];
+    // 0x80, zeros up to 56 bytes into a block, then the length in bits.
+    unsigned char padding[72] = {0x80};
+    const std::size_t zeros = (pending_size_ < 56 ? 55 : 119) - pending_size_;
     for (unsigned at = 0; at < 8; ++at) {
-        length[at] = static_cast<unsigned char>(bits >> (56U - 8U * at));
+        padding[1 + zeros + at] = static_cast<unsigned char>(bits >> (56U - 8U * at));
     }
-    add(length, sizeof length);
+    add(padding, 1 + zeros + 8);
     std::string hex;
     for (const std::uint32_t word : state_) {
         for (int shift = 28; shift >= 0; shift -= 4) {

@@ -378,7 +378,7 @@ extern "C" int flock(int descriptor, int operation) {
 extern "C" std::size_t fread(void* data, std::size_t size, std::size_t count, std::FILE* stream) {
     Watched* file = by_stream(stream);
     using Fread = std::size_t (*)(void*, std::size_t, std::size_t, std::FILE*);
-    const Fread real = next_definition<Fread>("fread");
+    const auto real = next_definition<Fread>("fread");
     if (!failing("fread", file != nullptr)) {
         return real(data, size, count, stream);
     }

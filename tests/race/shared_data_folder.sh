@@ -38,7 +38,8 @@ merge() {
 
 # The first run waits as it makes its project's temporary file, its copies
 # in place, then fails the project's sync.
-held_and_failing=(LD_PRELOAD="$injector" QUORVEL_PATH="First.osp.*.tmp"
+held_and_failing=(LD_PRELOAD="$injector"
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" QUORVEL_PATH="First.osp.*.tmp"
     QUORVEL_PAUSE_MS=1500 QUORVEL_FAIL=fsync QUORVEL_ERRNO=EIO)
 
 shared=BodySlide/ShapeData/Shared

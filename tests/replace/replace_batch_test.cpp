@@ -98,13 +98,12 @@ FileIdentity identity_at(const fs::path& path) {
     if (file != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION information{};
         if (GetFileInformationByHandle(file, &information) != 0) {
-            identity = {
-                information.dwVolumeSerialNumber,
-                (static_cast<unsigned long long>(information.nFileIndexHigh) << 32U) |
-                    information.nFileIndexLow,
-                (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime)
-                 << 32U) |
-                    information.ftLastWriteTime.dwLowDateTime};
+            identity = {information.dwVolumeSerialNumber,
+                        (static_cast<unsigned long long>(information.nFileIndexHigh) << 32U) |
+                            information.nFileIndexLow,
+                        (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime)
+                         << 32U) |
+                            information.ftLastWriteTime.dwLowDateTime};
         }
         CloseHandle(file);
     }

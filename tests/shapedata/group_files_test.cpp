@@ -13,9 +13,15 @@ namespace {
 
 using test_support::TableView;
 
-const RunSettings settings{"In/SliderSets/a.osp", "Ranger Armor", "Mods/B/SliderSets/b.osp",
-                           "Ranger Cloak",        "RangerAC.nif", "Out/SliderSets/Merged.osp",
-                           "RangerAC",            "meshes\\r",   "rac",
+const RunSettings settings{"In/SliderSets/a.osp",
+                           "Ranger Armor",
+                           "Mods/B/SliderSets/b.osp",
+                           "Ranger Cloak",
+                           "RangerAC.nif",
+                           "Out/SliderSets/Merged.osp",
+                           "RangerAC",
+                           "meshes\\r",
+                           "rac",
                            "Ranger AC"};
 
 std::string group(const std::string& name, const std::vector<std::string>& members) {
@@ -26,7 +32,9 @@ std::string group(const std::string& name, const std::vector<std::string>& membe
     return text + "</Group>";
 }
 
-std::string file_of(const std::string& groups) { return "<SliderGroups>" + groups + "</SliderGroups>"; }
+std::string file_of(const std::string& groups) {
+    return "<SliderGroups>" + groups + "</SliderGroups>";
+}
 
 std::string sha256_of(const std::string& bytes) {
     Sha256 hash;
@@ -49,7 +57,8 @@ LayoutWrites writes_for_output() {
 TEST(CheckGroupsTest, FindsTheOriginalsGroupsInEveryLayout) {
     const TableView view(TableView::Files{
         {"In/SliderGroups/CBBE.xml", file_of(group("CBBE", {"Ranger Armor"}))},
-        {"In/SliderGroups/deep/More.XML", file_of(group("Armor", {"Other"}) + group("Zeta", {"Ranger Cloak"}))},
+        {"In/SliderGroups/deep/More.XML",
+         file_of(group("Armor", {"Other"}) + group("Zeta", {"Ranger Cloak"}))},
         {"In/SliderGroups/notes.txt", file_of(group("Text", {"Ranger Armor"}))},
         {"In/SliderGroups/broken.xml", "<SliderGroups><Group name=\"Broken\">"},
         {"Mods/B/sliderGroups/B.xml", file_of(group("Armor", {"Ranger Cloak"}))},
