@@ -168,10 +168,10 @@ bool open_output_project(OutputProject& output, const RunSettings& settings,
 
 // The project changes through the state it points to.
 // cppcheck-suppress constParameter
-bool save_output_project(OutputProject& project, const MergedOutfit& merged,
+bool save_output_project(OutputProject& output_project, const MergedOutfit& merged,
                          const RunSettings& settings, Failure& failure) {
     failure.file = ProjectFile::output_file;
-    Output& output = *project.state_;
+    Output& output = *output_project.state_;
     tinyxml2::XMLDocument& document = output.document;
     tinyxml2::XMLElement& output_set = *document.NewElement("SliderSet");
     output_set.SetAttribute("name", settings.display_name);

@@ -22,10 +22,10 @@ public:
     struct State;
 
 private:
-    friend bool open_output_project(OutputProject&, const RunSettings&,
-                                    const std::function<void()>&, Failure&);
-    friend bool save_output_project(OutputProject&, const MergedOutfit&, const RunSettings&,
-                                    Failure&);
+    friend bool open_output_project(OutputProject& output, const RunSettings& settings,
+                                    const std::function<void()>& before_waiting, Failure& failure);
+    friend bool save_output_project(OutputProject& output_project, const MergedOutfit& merged,
+                                    const RunSettings& settings, Failure& failure);
     std::unique_ptr<State> state_;
 };
 
@@ -51,7 +51,7 @@ bool open_output_project(OutputProject& output, const RunSettings& settings,
 // "true") unless neither source set does ("false").
 // @return true when the file was written; or false, with `failure` set
 // (unwritable, its file output_file).
-bool save_output_project(OutputProject& output, const MergedOutfit& merged,
+bool save_output_project(OutputProject& output_project, const MergedOutfit& merged,
                          const RunSettings& settings, Failure& failure);
 
 // open_output_project, then save_output_project.

@@ -96,6 +96,58 @@ CopyRefusal paths_refused_for(const RunSettings& settings, bool mesh) {
     return refusal;
 }
 
+namespace {
+
+// Enters in `report` what keeps the copies of `check` from being made.
+void add_problems(const DataFileCheck& check, DataFilesReport& report) {
+    for (const DataFileCopy& file : check.copies) {
+        if (file.state == DataFileCopy::State::other_bytes) {
+            report.problems.push_back(DataFileProblem{DataFileProblem::Kind::other_bytes, file});
+        } else if (file.state == DataFileCopy::State::another_merges_copy) {
+            report.problems.push_back(
+                DataFileProblem{DataFileProblem::Kind::another_merges_copy, file});
+        }
+    }
+    for (const DataFileClash& clash : check.clashes) {
+        report.problems.push_back(DataFileProblem{DataFileProblem::Kind::clash, {}, clash});
+    }
+}
+
+// Enters in `writes` the copies of `check` to make, and keeps the record of
+// quorvel's own copies left as they are.
+void enter_copies(const DataFileCheck& check, LayoutWrites& writes, DataFilesReport& report) {
+    for (const DataFileCopy& file : check.copies) {
+        const bool outdated = file.state == DataFileCopy::State::outdated_copy;
+        if (file.state == DataFileCopy::State::same_bytes) {
+            writes.keep_if_recorded(file.target);
+        }
+        if (file.state == DataFileCopy::State::missing || outdated) {
+            writes.files.push_back(
+                FileToPlace{file.target, file.source, {}, file.source, outdated});
+            ++report.copies;
+            report.replaced_copies += outdated ? 1 : 0;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> LayoutWrites::in_layout(const std::string& path) const {
+    const std::string prefix = layout + "/";
+    if (path.compare(0, prefix.size(), prefix) != 0) {
+        return std::nullopt;
+    }
+    return path.substr(prefix.size());
+}
+
+void LayoutWrites::keep_if_recorded(const std::string& path) {
+    const std::optional<std::string> relative = in_layout(path);
+    const RecordEntry* entry = relative ? record.entry_of(*relative) : nullptr;
+    if (entry != nullptr && entry->merge.same_as(merge)) {
+        kept.push_back(entry->path);
+    }
+}
+
 bool check_data_files_of(const MergedOutfit& merged, const RunSettings& settings, bool copy,
                          LayoutWrites& writes, DataFilesReport& report) {
     const std::optional<std::string> output_folder = bodyslide_folder_of(settings.output_file);
@@ -132,37 +184,11 @@ bool check_data_files_of(const MergedOutfit& merged, const RunSettings& settings
         report.clashes = std::move(check.clashes);
         return true;
     }
-    for (const DataFileCopy& file : check.copies) {
-        if (file.state == DataFileCopy::State::other_bytes) {
-            report.problems.push_back(DataFileProblem{DataFileProblem::Kind::other_bytes, file});
-        } else if (file.state == DataFileCopy::State::another_merges_copy) {
-            report.problems.push_back(
-                DataFileProblem{DataFileProblem::Kind::another_merges_copy, file});
-        }
-    }
-    for (const DataFileClash& clash : check.clashes) {
-        report.problems.push_back(DataFileProblem{DataFileProblem::Kind::clash, {}, clash});
-    }
+    add_problems(check, report);
     if (!report.problems.empty()) {
         return false;
     }
-    const std::string prefix = writes.layout + "/";
-    for (const DataFileCopy& file : check.copies) {
-        const bool outdated = file.state == DataFileCopy::State::outdated_copy;
-        if (file.state == DataFileCopy::State::same_bytes &&
-            file.target.compare(0, prefix.size(), prefix) == 0) {
-            const RecordEntry* entry = writes.record.entry_of(file.target.substr(prefix.size()));
-            if (entry != nullptr && entry->merge.same_as(writes.merge)) {
-                writes.kept.push_back(entry->path);
-            }
-        }
-        if (file.state == DataFileCopy::State::missing || outdated) {
-            writes.files.push_back(
-                FileToPlace{file.target, file.source, {}, file.source, outdated});
-            ++report.copies;
-            report.replaced_copies += outdated ? 1 : 0;
-        }
-    }
+    enter_copies(check, writes, report);
     return true;
 }
 
@@ -171,12 +197,9 @@ bool place_layout_writes(const LayoutWrites& writes, PlacedFiles& placed, FileFa
         return false;
     }
     Record record = writes.record;
-    const std::string prefix = writes.layout + "/";
     std::vector<std::string> written;
     for (const PlacedFile& file : placed.placed()) {
-        std::string path = file.path.compare(0, prefix.size(), prefix) == 0
-                               ? file.path.substr(prefix.size())
-                               : file.path;
+        std::string path = writes.in_layout(file.path).value_or(file.path);
         written.push_back(path);
         record.put(RecordEntry{file.sha256, std::move(path), writes.merge});
     }

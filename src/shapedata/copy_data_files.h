@@ -85,6 +85,12 @@ struct LayoutWrites {
     // quorvel's own files for this merge that are left as they are, holding
     // the bytes the merge needs: their record entries stay.
     std::vector<std::string> kept;
+
+    // `path` under `layout`, as the record names it; nothing where it is
+    // not under it.
+    [[nodiscard]] std::optional<std::string> in_layout(const std::string& path) const;
+    // Where the record lists `path` for this merge, its entry stays.
+    void keep_if_recorded(const std::string& path);
 };
 
 // The data file stage of the merge `merged` into `settings.output_file`,

@@ -54,16 +54,17 @@ bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings
         return false;
     }
     report.target = path_in_any_case(disk, writes.target_folder, settings.source_file);
-    const auto own = std::find_if(std::begin(both), std::end(both), [&report](Outfit outfit) {
-        return lower_ascii(report.target) == lower_ascii(report.meshes[index_of(outfit)]);
-    });
-    if (own != std::end(both)) {
-        report.outfit = *own;
+    const Outfit* const own_mesh =
+        std::find_if(std::begin(both), std::end(both), [&report](Outfit outfit) {
+            return lower_ascii(report.target) == lower_ascii(report.meshes[index_of(outfit)]);
+        });
+    if (own_mesh != std::end(both)) {
+        report.outfit = *own_mesh;
         report.refusal = MeshReport::Refusal::own_mesh;
         return false;
     }
     NifFile files[2];
-    const auto unread = std::find_if(std::begin(both), std::end(both), [&](Outfit outfit) {
+    const Outfit* const unread = std::find_if(std::begin(both), std::end(both), [&](Outfit outfit) {
         return !read_nif(bytes[index_of(outfit)], files[index_of(outfit)], report.failure);
     });
     if (unread != std::end(both)) {
@@ -85,10 +86,6 @@ bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings
     // What stands at the place now: nothing, the same bytes, quorvel's own
     // earlier mesh for this merge, or another file, which is never replaced.
     const bool there = disk.regular_file_size(report.target).has_value();
-    const std::string prefix = writes.layout + "/";
-    const std::string in_layout = report.target.compare(0, prefix.size(), prefix) == 0
-                                      ? report.target.substr(prefix.size())
-                                      : report.target;
     if (there) {
         std::string existing;
         Reason reason;
@@ -97,18 +94,14 @@ bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings
             report.fault = {report.target, reason};
             return false;
         }
-        const RecordEntry* entry = writes.record.entry_of(in_layout);
-        const bool own = entry != nullptr && entry->merge.same_as(writes.merge);
         if (existing == merged_bytes) {
-            if (own) {
-                writes.kept.push_back(in_layout);
-            }
+            writes.keep_if_recorded(report.target);
             return true;
         }
         Owner owner = Owner::unknown;
-        const OwnFiles own_files{writes.record, writes.merge, writes.layout};
+        const OwnFiles own{writes.record, writes.merge, writes.layout};
         FileFault fault;
-        if (!owner_of(own_files, disk, report.target, owner, fault) || owner != Owner::this_merge) {
+        if (!owner_of(own, disk, report.target, owner, fault) || owner != Owner::this_merge) {
             report.refusal = MeshReport::Refusal::taken;
             return false;
         }

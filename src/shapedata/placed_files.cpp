@@ -128,45 +128,55 @@ bool PlacedFiles::make_folders_for(const std::filesystem::path& file, FileFault&
     return true;
 }
 
+std::unique_ptr<ReplacementFile> PlacedFiles::write_one(const FileToPlace& file,
+                                                        std::string& sha256, FileFault& fault) {
+    if (!make_folders_for(native_path(file.path.c_str()), fault)) {
+        return nullptr;
+    }
+    ReplacementFile::Options options;
+    options.follow_links = false;
+    options.lock = false;
+    options.new_file_mode = new_file_mode(file);
+    auto target = std::make_unique<ReplacementFile>(file.path.c_str(), options);
+    const ReplacementFile::Kind kind = target->kind();
+    if (kind == ReplacementFile::Kind::refused || kind == ReplacementFile::Kind::unreadable) {
+        fault = {file.path, Reason::system(target->error())};
+        return nullptr;
+    }
+    // What the check found there is still there: nothing for a new file, a
+    // file for one that replaces quorvel's own.
+    if (kind != ReplacementFile::Kind::new_file && !file.replaces) {
+        fault = {file.path, Reason{Reason::Kind::appeared_meanwhile, 0, 0, {}}};
+        return nullptr;
+    }
+    std::FILE* stream = target->create();
+    if (stream == nullptr || !write_in_binary_mode(stream)) {
+        fault = {file.path, Reason::system(target->error())};
+        return nullptr;
+    }
+    Sha256 hash;
+    if (!write_content(file, stream, hash, fault)) {
+        return nullptr;
+    }
+    if (!target->finish(ReplacementFile::Sync::with_the_others)) {
+        fault = {file.path, Reason::system(target->error())};
+        return nullptr;
+    }
+    sha256 = hash.hex_digest();
+    return target;
+}
+
 bool PlacedFiles::place_batch(const std::vector<FileToPlace>& files, std::size_t begin,
                               std::size_t end, FileFault& fault) {
     std::vector<std::unique_ptr<ReplacementFile>> written;
     std::vector<std::string> hashes;
     for (std::size_t at = begin; at < end; ++at) {
-        const FileToPlace& file = files[at];
-        if (!make_folders_for(native_path(file.path.c_str()), fault)) {
+        std::string sha256;
+        std::unique_ptr<ReplacementFile> target = write_one(files[at], sha256, fault);
+        if (!target) {
             return false;
         }
-        ReplacementFile::Options options;
-        options.follow_links = false;
-        options.lock = false;
-        options.new_file_mode = new_file_mode(file);
-        auto target = std::make_unique<ReplacementFile>(file.path.c_str(), options);
-        const ReplacementFile::Kind kind = target->kind();
-        if (kind == ReplacementFile::Kind::refused || kind == ReplacementFile::Kind::unreadable) {
-            fault = {file.path, Reason::system(target->error())};
-            return false;
-        }
-        // What the check found there is still there: nothing for a new file,
-        // a file for one that replaces quorvel's own.
-        if (kind != ReplacementFile::Kind::new_file && !file.replaces) {
-            fault = {file.path, Reason{Reason::Kind::appeared_meanwhile, 0, 0, {}}};
-            return false;
-        }
-        std::FILE* stream = target->create();
-        if (stream == nullptr || !write_in_binary_mode(stream)) {
-            fault = {file.path, Reason::system(target->error())};
-            return false;
-        }
-        Sha256 hash;
-        if (!write_content(file, stream, hash, fault)) {
-            return false;
-        }
-        if (!target->finish(ReplacementFile::Sync::with_the_others)) {
-            fault = {file.path, Reason::system(target->error())};
-            return false;
-        }
-        hashes.push_back(hash.hex_digest());
+        hashes.push_back(std::move(sha256));
         written.push_back(std::move(target));
     }
     // Every file on the disk before any takes its name: a power loss leaves

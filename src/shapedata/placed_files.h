@@ -8,6 +8,7 @@
 #define QUORVEL_SHAPEDATA_PLACED_FILES_H
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ private:
     // Makes the folders above `file` that are not there, each entered in
     // `folders_`.
     bool make_folders_for(const std::filesystem::path& file, FileFault& fault);
+    // Writes `file` to a temporary file beside its place, finished but not
+    // in place, its hash in `sha256`.
+    // @return the file; null, with `fault` set, where it could not be made.
+    std::unique_ptr<ReplacementFile> write_one(const FileToPlace& file, std::string& sha256,
+                                               FileFault& fault);
     // Places `files` from `begin` to `end` as above.
     bool place_batch(const std::vector<FileToPlace>& files, std::size_t begin, std::size_t end,
                      FileFault& fault);

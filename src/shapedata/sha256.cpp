@@ -24,12 +24,11 @@ std::uint32_t rotate_right(std::uint32_t value, unsigned bits) {
 
 Sha256::Sha256()
     : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19},
-      pending_{} {}
+             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
 void Sha256::add_block(const unsigned char* block) {
     std::uint32_t schedule[64];
-    for (unsigned at = 0; at < 16; ++at) {
+    for (std::size_t at = 0; at < 16; ++at) {
         schedule[at] = static_cast<std::uint32_t>(block[4 * at]) << 24U |
                        static_cast<std::uint32_t>(block[4 * at + 1]) << 16U |
                        static_cast<std::uint32_t>(block[4 * at + 2]) << 8U |

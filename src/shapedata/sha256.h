@@ -22,7 +22,7 @@ private:
     void add_block(const unsigned char* block);
 
     std::uint32_t state_[8];
-    unsigned char pending_[64];
+    unsigned char pending_[64]{};
     std::size_t pending_size_ = 0;
     std::uint64_t total_size_ = 0;
 };
