@@ -72,20 +72,20 @@ protected:
         Failure failure;
         outfits = std::make_unique<SourceOutfits>();
         EXPECT_TRUE(load_source_outfits(*outfits, settings, failure));
-        merged = merge_outfits(*outfits->set_1, *outfits->set_2);
+        merged = std::make_unique<MergedOutfit>(merge_outfits(*outfits->set_1, *outfits->set_2));
         writes = LayoutWrites{};
         DataFilesReport data;
-        EXPECT_TRUE(check_data_files_of(merged, settings, true, writes, data));
-        report = MeshReport{};
-        return prepare_merged_mesh(merged, settings, writes, report);
+        EXPECT_TRUE(check_data_files_of(*merged, settings, true, writes, data));
+        report = std::make_unique<MeshReport>();
+        return prepare_merged_mesh(*merged, settings, writes, *report);
     }
 
     std::string paths[3];
     RunSettings settings{};
     std::unique_ptr<SourceOutfits> outfits;
-    MergedOutfit merged;
+    std::unique_ptr<MergedOutfit> merged;
     LayoutWrites writes;
-    MeshReport report;
+    std::unique_ptr<MeshReport> report;
 };
 
 TEST_F(MergedMeshTest, MergesTheTwoOutfitsMeshesIntoTheMergedFolder) {
@@ -98,8 +98,8 @@ TEST_F(MergedMeshTest, MergesTheTwoOutfitsMeshesIntoTheMergedFolder) {
     NifFile written;
     MeshFailure failure;
     ASSERT_TRUE(read_nif(file.bytes, written, failure));
-    EXPECT_EQ(report.shapes_of[0], 2U);
-    EXPECT_EQ(report.shapes_of[1], 1U);
+    EXPECT_EQ(report->shapes_of[0], 2U);
+    EXPECT_EQ(report->shapes_of[1], 1U);
 }
 
 // The same bytes there are left; quorvel's own earlier mesh for this merge
@@ -129,28 +129,28 @@ TEST_F(MergedMeshTest, TellsTheFileAtItsPlaceApart) {
 
     fs::remove(folder / "BS/ShapeData/Merged/quorvel-record.txt");
     EXPECT_FALSE(prepare("Merged", "merged.nif"));
-    EXPECT_EQ(report.refusal, MeshReport::Refusal::taken);
+    EXPECT_EQ(report->refusal, MeshReport::Refusal::taken);
     EXPECT_TRUE(writes.files.empty());
     EXPECT_EQ(read_file(folder / "BS/ShapeData/Merged/merged.nif"), "an earlier mesh");
 }
 
 TEST_F(MergedMeshTest, NeverWritesOverAnOutfitsOwnMesh) {
     EXPECT_FALSE(prepare("two", "TWO.nif"));
-    EXPECT_EQ(report.refusal, MeshReport::Refusal::own_mesh);
-    EXPECT_EQ(report.outfit, Outfit::second);
+    EXPECT_EQ(report->refusal, MeshReport::Refusal::own_mesh);
+    EXPECT_EQ(report->outfit, Outfit::second);
 }
 
 TEST_F(MergedMeshTest, RefusesAMeshNotThereOrOfAnotherGame) {
     fs::remove(folder / "BS/ShapeData/Two/two.nif");
     EXPECT_FALSE(prepare("Merged", "merged.nif"));
-    EXPECT_EQ(report.refusal, MeshReport::Refusal::not_found);
-    EXPECT_EQ(report.outfit, Outfit::second);
+    EXPECT_EQ(report->refusal, MeshReport::Refusal::not_found);
+    EXPECT_EQ(report->outfit, Outfit::second);
 
     put_mesh("BS/ShapeData/Two/two.nif", "TestNifFile_Skinned_FO4.nif");
     EXPECT_FALSE(prepare("Merged", "merged.nif"));
-    EXPECT_EQ(report.refusal, MeshReport::Refusal::unmergeable);
-    EXPECT_EQ(report.failure.kind, MeshFailure::Kind::different_games);
-    EXPECT_EQ(report.outfit, Outfit::second);
+    EXPECT_EQ(report->refusal, MeshReport::Refusal::unmergeable);
+    EXPECT_EQ(report->failure.kind, MeshFailure::Kind::different_games);
+    EXPECT_EQ(report->outfit, Outfit::second);
     EXPECT_TRUE(writes.files.empty());
 }
 
