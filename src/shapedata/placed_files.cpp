@@ -81,13 +81,16 @@ bool write_content(const FileToPlace& file, std::FILE* stream, Sha256& hash, Fil
 }
 
 // The mode bits that a new file at `file.path` is made with: those of the
-// file it is made after, as cp gives them, else 0666.
+// file it is made after, as cp gives them, else 0666. Windows gives a new
+// file the folder's access, whatever the mode.
 unsigned new_file_mode(const FileToPlace& file) {
 #ifndef _WIN32
     struct stat status {};
     if (!file.mode_of.empty() && stat(file.mode_of.c_str(), &status) == 0) {
         return static_cast<unsigned>(status.st_mode) & 0777U;
     }
+#else
+    (void)file;
 #endif
     return 0666;
 }
