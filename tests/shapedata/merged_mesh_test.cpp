@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +24,13 @@ std::string project_of(const std::string& name, const std::string& folder,
                        const std::string& mesh) {
     return "<SliderSetInfo version=\"1\"><SliderSet name=\"" + name + "\"><DataFolder>" + folder +
            "</DataFolder><SourceFile>" + mesh + "</SourceFile></SliderSet></SliderSetInfo>";
+}
+
+// `path` with slashes of one kind, as the paths the stage finds are
+// written whatever the system.
+std::string with_slashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 std::string sha256_of(const std::string& bytes) {
@@ -92,8 +100,8 @@ TEST_F(MergedMeshTest, MergesTheTwoOutfitsMeshesIntoTheMergedFolder) {
     ASSERT_TRUE(prepare("Merged", "merged.nif"));
     ASSERT_EQ(writes.files.size(), 1U);
     const FileToPlace& file = writes.files[0];
-    EXPECT_EQ(file.path, path_of("BS/ShapeData/Merged") + "/merged.nif");
-    EXPECT_EQ(file.mode_of, path_of("BS/ShapeData/One/one.nif"));
+    EXPECT_EQ(with_slashes(file.path), with_slashes(path_of("BS/ShapeData/Merged/merged.nif")));
+    EXPECT_EQ(with_slashes(file.mode_of), with_slashes(path_of("BS/ShapeData/One/one.nif")));
     EXPECT_FALSE(file.replaces);
     NifFile written;
     MeshFailure failure;

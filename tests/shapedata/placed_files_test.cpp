@@ -117,7 +117,11 @@ TEST_F(PlacedFilesTest, WritesThroughNoLinkAtAName) {
     write_file(folder / "a.osd", data_bytes);
     fs::create_directories(folder / "Out");
     fs::create_directories(folder / "Elsewhere");
-    fs::create_symlink(folder / "Elsewhere/a.osd", folder / "Out/a.osd");
+    std::error_code error;
+    fs::create_symlink(folder / "Elsewhere/a.osd", folder / "Out/a.osd", error);
+    if (error) {
+        GTEST_SKIP() << "no symbolic link can be made here (Wine makes none): " << error.message();
+    }
     PlacedFiles placed;
     FileFault fault;
     EXPECT_FALSE(placed.place({copy_of("a.osd", "Out/a.osd")}, fault));
