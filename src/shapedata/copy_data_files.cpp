@@ -13,11 +13,6 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { (void)std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
-
 // Reads up to `size` bytes of `file` into `buffer`, as fread does. Where the
 // read fails, `error` is set to the system's error number, or to EIO where it
 // gives none: errno is cleared before the call, so that no earlier error is
