@@ -344,7 +344,7 @@ bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, Reaso
 }
 
 bool load_project(tinyxml2::XMLDocument& document, const char* path, Reason& reason) {
-    const OpenFile file(open_for_reading(path));
+    const ReadingStream file(open_for_reading(path));
     if (file == nullptr) {
         reason = Reason::system(error_text(errno));
         return false;
@@ -406,7 +406,7 @@ bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings, Fa
     };
     // Opened before anything of osp_2 is touched: a first file that is not
     // there ends the run with osp_2 unread, as the first problem met.
-    const OpenFile file_1(open_for_reading(settings.osp_1));
+    const ReadingStream file_1(open_for_reading(settings.osp_1));
     if (file_1 == nullptr) {
         failure.reason = Reason::system(error_text(errno));
         return unreadable(ProjectFile::osp_1);

@@ -33,7 +33,7 @@ std::FILE* open_for_reading(const char* path);
 struct FileCloser {
     void operator()(std::FILE* file) const { (void)std::fclose(file); }
 };
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+using ReadingStream = std::unique_ptr<std::FILE, FileCloser>;
 
 // The size in bytes of the regular file that `stream` reads; none for
 // anything else (a device, a pipe, a folder), whose size the system does not

@@ -81,7 +81,7 @@ std::optional<std::uintmax_t> DiskView::regular_file_size(const std::string& pat
 }
 
 bool DiskView::read(const std::string& path, std::string& content, Reason& reason) const {
-    const OpenFile file(open_for_reading(path.c_str()));
+    const ReadingStream file(open_for_reading(path.c_str()));
     if (!file) {
         reason = Reason::system(error_text(errno));
         return false;
@@ -144,7 +144,7 @@ bool CopiedDataFiles::copy(const DataFileCopy& copy, FileFault& fault) {
         if (!make_folders_for(native_path(copy.target.c_str()), fault)) {
             return false;
         }
-        const OpenFile source(open_for_reading(copy.source.c_str()));
+        const ReadingStream source(open_for_reading(copy.source.c_str()));
         if (!source) {
             fault = {copy.source, Reason::system(error_text(errno))};
             return false;
