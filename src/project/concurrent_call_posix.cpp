@@ -1,7 +1,7 @@
-// Threads of POSIX systems, each with the system's default stack, which is
-// the size of the main thread's where that size is limited.
+// Threads of POSIX systems.
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "concurrent_call.h"
@@ -16,10 +16,23 @@ extern "C" void* enter_thread(void* entry) {
     return nullptr;
 }
 
+// The stack of a thread, 8 MiB: the main thread's on Linux, under the usual
+// limit, and glibc's default for a thread; a load keeps a block of 64 KiB on
+// it, more than some C libraries give a thread (musl 128 KiB in all).
+constexpr std::size_t thread_stack_bytes = std::size_t{8} << 20U;
+
 bool start_posix_thread(const ThreadEntry* entry, std::uintptr_t& thread) {
+    pthread_attr_t attributes{};
+    if (pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
     pthread_t started{};
     // The entry is only read.
-    if (pthread_create(&started, nullptr, enter_thread, const_cast<ThreadEntry*>(entry)) != 0) {
+    const bool created =
+        pthread_attr_setstacksize(&attributes, thread_stack_bytes) == 0 &&
+        pthread_create(&started, &attributes, enter_thread, const_cast<ThreadEntry*>(entry)) == 0;
+    (void)pthread_attr_destroy(&attributes);
+    if (!created) {
         return false;
     }
     thread = 0;
