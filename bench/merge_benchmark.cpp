@@ -10,7 +10,8 @@
 //                file, as a first merge runs
 //   WholeRunWithoutWarnings  the same without the warnings: the difference
 //                is what the warnings cost in a run
-//   Load, Find, Merge, Build   the stages of a run on their own
+//   Load, Find, Merge, Build   the stages of a run on their own (Load as
+//                load_source_outfits loads, osp_2 on a thread of its own)
 //   MergeAndWarn  the merge, which reads what the warnings need in its
 //                pass, and the warnings worked out: less Merge, their cost
 // Each reports its time per slider of the two outfits, and the minimum of
@@ -174,11 +175,19 @@ void WholeRun(benchmark::State& state) { whole_run(state, true); }
 // What the warnings cost within a whole run: WholeRun less this.
 void WholeRunWithoutWarnings(benchmark::State& state) { whole_run(state, false); }
 
+// Both loads as a run makes them, osp_2's on a thread of its own, and the
+// lookups of the outfits.
 void Load(benchmark::State& state) {
-    const int sliders = static_cast<int>(state.range(0));
+    const RunPaths paths(static_cast<int>(state.range(0)));
+    const RunSettings settings = paths.settings();
     for (auto _ : state) {
-        Inputs inputs(sliders, state);
-        benchmark::DoNotOptimize(inputs);
+        SourceOutfits sources;
+        Failure failure;
+        if (!load_source_outfits(sources, settings, failure)) {
+            state.SkipWithError("cannot load the inputs");
+            return;
+        }
+        benchmark::DoNotOptimize(sources);
     }
     report(state);
 }

@@ -1,5 +1,6 @@
 // The process around a run: set up here, as the library that the tests link
 // too sets up nothing of the process.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,10 @@
 
 namespace {
 
-// Set where an allocation failed, for the terminate handler.
-volatile std::sig_atomic_t allocation_failed = 0;
+// Set where an allocation failed, for the terminate handler: on any thread,
+// the one that loads osp_2 too.
+std::atomic<bool> allocation_failed{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handlers may read it");
 
 // How the program was started: decided once, before the run, and read by
 // the terminate handler too.
@@ -22,7 +25,7 @@ Started started = Started::from_a_shell;
 // Called by operator new, the replacement one too, where memory runs out:
 // noted, then thrown as operator new would throw it.
 void note_allocation_failure() {
-    allocation_failed = 1;
+    allocation_failed = true;
     throw std::bad_alloc();
 }
 
@@ -32,8 +35,8 @@ void note_allocation_failure() {
 // lack of memory, only without the unwinding. Anything else that ends in
 // std::terminate (a pure virtual call, say) is no lack of memory.
 [[noreturn]] void on_terminate() {
-    std::printf("%s\n", plain_text(allocation_failed != 0 ? Message::out_of_memory
-                                                          : Message::unexpected_error));
+    std::printf("%s\n",
+                plain_text(allocation_failed ? Message::out_of_memory : Message::unexpected_error));
     (void)std::fflush(stdout);
     (void)hold_window_until_enter(started, system_console_calls(), stdout);
     std::_Exit(1);

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "project/concurrent_call.h"
 #include "replace/replace_file.h"
 
 namespace {
@@ -341,14 +344,12 @@ bool load_whole_document(tinyxml2::XMLDocument& document, std::FILE* file, Reaso
 }
 
 bool load_project(tinyxml2::XMLDocument& document, const char* path, Reason& reason) {
-    std::FILE* file = open_for_reading(path);
+    const ReadingStream file(open_for_reading(path));
     if (file == nullptr) {
         reason = Reason::system(error_text(errno));
         return false;
     }
-    const bool loaded = load_document(document, file, reason);
-    (void)std::fclose(file);
-    return loaded;
+    return load_document(document, file.get(), reason);
 }
 
 const tinyxml2::XMLElement* project_root(const tinyxml2::XMLDocument& document, Failure& failure) {
@@ -398,15 +399,38 @@ const tinyxml2::XMLElement* find_outfit(const tinyxml2::XMLDocument& document,
 }
 
 bool load_source_outfits(SourceOutfits& outfits, const RunSettings& settings, Failure& failure) {
-    tinyxml2::XMLDocument* const documents[] = {&outfits.project_1, &outfits.project_2};
-    const char* const paths[] = {settings.osp_1, settings.osp_2};
-    for (std::size_t input = 0; input < 2; ++input) {
-        if (!load_project(*documents[input], paths[input], failure.reason)) {
-            failure.kind = Failure::Kind::unreadable;
-            failure.file = input_file(outfit_at(input));
-            return false;
-        }
+    const auto unreadable = [&](ProjectFile file) {
+        failure.kind = Failure::Kind::unreadable;
+        failure.file = file;
+        return false;
+    };
+    // Opened before anything of osp_2 is touched: a first file that is not
+    // there ends the run with osp_2 unread, as the first problem met.
+    const ReadingStream file_1(open_for_reading(settings.osp_1));
+    if (file_1 == nullptr) {
+        failure.reason = Reason::system(error_text(errno));
+        return unreadable(ProjectFile::osp_1);
     }
+    // The two loads share nothing: osp_2 is loaded on a thread of its own
+    // while osp_1 is loaded here. osp_1's failure, or what its load throws,
+    // comes first, as if osp_2 had been loaded after it.
+    Reason reason_2;
+    bool loaded_2 = false;
+    auto load_2 = [&] { loaded_2 = load_project(outfits.project_2, settings.osp_2, reason_2); };
+    ConcurrentCall second(load_2);
+    const bool loaded_1 = load_document(outfits.project_1, file_1.get(), failure.reason);
+    const std::exception_ptr thrown_2 = second.wait();
+    if (!loaded_1) {
+        return unreadable(ProjectFile::osp_1);
+    }
+    if (thrown_2) {
+        std::rethrow_exception(thrown_2);
+    }
+    if (!loaded_2) {
+        failure.reason = std::move(reason_2);
+        return unreadable(ProjectFile::osp_2);
+    }
+    const tinyxml2::XMLDocument* const documents[] = {&outfits.project_1, &outfits.project_2};
     const char* const names[] = {settings.outfit_1, settings.outfit_2};
     const tinyxml2::XMLElement** const sets[] = {&outfits.set_1, &outfits.set_2};
     for (std::size_t input = 0; input < 2; ++input) {

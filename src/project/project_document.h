@@ -85,9 +85,11 @@ struct SourceOutfits {
     const tinyxml2::XMLElement* set_2 = nullptr;
 };
 
-// Loads `settings.osp_1` and then `settings.osp_2` into `outfits`, then finds
-// `settings.outfit_1` in the first and `settings.outfit_2` in the second:
-// both files are loaded before either is examined.
+// Loads `settings.osp_1` and `settings.osp_2` into `outfits`, at once where
+// a second thread starts (concurrent_call.h), then finds `settings.outfit_1`
+// in the first and `settings.outfit_2` in the second: both files are loaded
+// before either is examined. What it reports, or throws, is what loading
+// osp_1 and then osp_2 would: osp_1's failure or exception before osp_2's.
 // @return true with both sets; or false at the first failure, with `failure`
 // set (unreadable, a fault of the root, or outfit_not_found) and its file
 // osp_1 or osp_2.

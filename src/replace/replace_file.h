@@ -28,6 +28,13 @@ std::filesystem::path native_path(const char* path);
 // @return the stream, or null with errno set.
 std::FILE* open_for_reading(const char* path);
 
+// A stream that is closed when it goes, a read one: its fclose's result says
+// nothing of what was read.
+struct FileCloser {
+    void operator()(std::FILE* file) const { (void)std::fclose(file); }
+};
+using ReadingStream = std::unique_ptr<std::FILE, FileCloser>;
+
 // The size in bytes of the regular file that `stream` reads; none for
 // anything else (a device, a pipe, a folder), whose size the system does not
 // know, and where the system cannot tell.

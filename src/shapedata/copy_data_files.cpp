@@ -12,11 +12,6 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { (void)std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
-
 // Reads up to `size` bytes of `file` into `buffer`, as fread does. Where the
 // read fails, `error` is set to the system's error number, or to EIO where it
 // gives none: errno is cleared before the call, so that no earlier error is
@@ -58,7 +53,7 @@ std::optional<std::uintmax_t> DiskView::regular_file_size(const std::string& pat
 }
 
 bool DiskView::read(const std::string& path, std::string& content, Reason& reason) const {
-    const OpenFile file(open_for_reading(path.c_str()));
+    const ReadingStream file(open_for_reading(path.c_str()));
     if (!file) {
         reason = Reason::system(error_text(errno));
         return false;

@@ -21,11 +21,6 @@ namespace {
 // POSIX systems), well within any system's limit of open files.
 constexpr std::size_t batch_size = 64;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { (void)std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
-
 // Reads up to `size` bytes of `file` into `buffer`, as fread does. Where the
 // read fails, `error` is set to the system's error number, or to EIO where it
 // gives none: errno is cleared before the call, so that no earlier error is
@@ -56,7 +51,7 @@ bool write_content(const FileToPlace& file, std::FILE* stream, Sha256& hash, Fil
         }
         return true;
     }
-    const OpenFile source(open_for_reading(file.source.c_str()));
+    const ReadingStream source(open_for_reading(file.source.c_str()));
     if (!source) {
         fault = {file.source, Reason::system(error_text(errno))};
         return false;

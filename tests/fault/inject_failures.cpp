@@ -60,6 +60,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <mutex>
 
 namespace {
 
@@ -72,6 +73,9 @@ struct Watched {
 };
 
 Watched watched[64];
+// Held while a slot is taken, looked for or given back: the two inputs are
+// opened and closed on two threads at once.
+std::mutex watched_lock;
 
 template <typename Function>
 Function next_definition(const char* name) {
@@ -84,6 +88,7 @@ bool path_matches(const char* path) {
 }
 
 void watch(std::FILE* stream, int descriptor, const char* path) {
+    const std::lock_guard<std::mutex> hold(watched_lock);
     for (Watched& slot : watched) {
         if (!slot.in_use) {
             slot.in_use = true;
@@ -96,6 +101,7 @@ void watch(std::FILE* stream, int descriptor, const char* path) {
 }
 
 Watched* by_stream(std::FILE* stream) {
+    const std::lock_guard<std::mutex> hold(watched_lock);
     for (Watched& slot : watched) {
         if (slot.in_use && stream != nullptr && slot.stream == stream) {
             return &slot;
@@ -105,6 +111,7 @@ Watched* by_stream(std::FILE* stream) {
 }
 
 Watched* by_descriptor(int descriptor) {
+    const std::lock_guard<std::mutex> hold(watched_lock);
     for (Watched& slot : watched) {
         if (slot.in_use && slot.descriptor == descriptor) {
             return &slot;
@@ -227,6 +234,7 @@ bool name_too_long(const char* path) {
 }
 
 void forget(Watched* file) {
+    const std::lock_guard<std::mutex> hold(watched_lock);
     if (file != nullptr) {
         file->in_use = false;
     }

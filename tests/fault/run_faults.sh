@@ -113,6 +113,7 @@ arguments_for merged.osp
 "$generate" --outfit "${arguments[3]}" --sliders 2000 --folder Two --names Other \
     >"$pristine/${arguments[2]}"
 first_input=${arguments[0]}
+second_input=${arguments[2]}
 printf '<SliderSetInfo version="1">\n    <!-- the previous merge -->\n</SliderSetInfo>\n' >"$pristine/merged.osp"
 chmod 640 "$pristine/merged.osp"
 
@@ -298,27 +299,30 @@ group_signals() {
 
 group_memory() {
     # Memory runs out: a project too large to load under an address-space
-    # limit, and a limit so low that the allocator cannot start.
+    # limit, and a limit so low that the allocator cannot start; as osp_1,
+    # and as osp_2, which is loaded on a thread of its own.
     # AddressSanitizer reserves more address space than any such limit
     # allows: not under it.
-    local limit
-    for limit in 60000 20000; do
-        start "memory runs out under an address-space limit of $limit KiB"
-        if ldd "$tool" 2>/dev/null | grep -q libasan; then
-            skip "AddressSanitizer cannot run under an address-space limit"
-            continue
-        fi
-        # A file of 100 MB that takes no room on the disk: the library asks
-        # for memory for all of it before it reads a byte.
-        rm "$work/$first_input"
-        truncate -s 100M "$work/$first_input"
-        snapshot "$work"
-        # shellcheck disable=SC2016 # expanded by the inner shell
-        run_in "$work" merged.osp bash -c 'ulimit -v "$0"; exec "$@"' "$limit"
-        [ "$status" = 1 ] || fail "exit status $status, expected 1"
-        expect_said out-of-memory
-        [ -z "$stderr" ] || fail "standard error: $stderr"
-        diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
+    local limit input
+    for input in "$first_input" "$second_input"; do
+        for limit in 60000 20000; do
+            start "memory runs out in $input under an address-space limit of $limit KiB"
+            if ldd "$tool" 2>/dev/null | grep -q libasan; then
+                skip "AddressSanitizer cannot run under an address-space limit"
+                continue
+            fi
+            # A file of 100 MB that takes no room on the disk: the library
+            # asks for memory for all of it before it reads a byte.
+            rm "$work/$input"
+            truncate -s 100M "$work/$input"
+            snapshot "$work"
+            # shellcheck disable=SC2016 # expanded by the inner shell
+            run_in "$work" merged.osp bash -c 'ulimit -v "$0"; exec "$@"' "$limit"
+            [ "$status" = 1 ] || fail "exit status $status, expected 1"
+            expect_said out-of-memory
+            [ -z "$stderr" ] || fail "standard error: $stderr"
+            diff -r "$scratch/snapshot" "$work" >/dev/null || fail "the folder changed"
+        done
     done
 }
 

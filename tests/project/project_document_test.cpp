@@ -8,6 +8,7 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -528,6 +529,7 @@ const char* const project_b =
 INSTANTIATE_TEST_SUITE_P(
     Inputs, LoadSourceOutfitsFailureTest,
     ::testing::Values(InputPair{"first_missing", nullptr, project_b, Failure::Kind::unreadable, 1},
+                      InputPair{"both_missing", nullptr, nullptr, Failure::Kind::unreadable, 1},
                       InputPair{"second_missing_after_a_first_without_root", "<Other/>", nullptr,
                                 Failure::Kind::unreadable, 2},
                       InputPair{"first_without_root", "<Other/>", project_b, Failure::Kind::no_root,
@@ -539,5 +541,23 @@ INSTANTIATE_TEST_SUITE_P(
                       InputPair{"outfit_2_in_the_first_file_alone", project_a, project_a,
                                 Failure::Kind::outfit_not_found, 2}),
     [](const ::testing::TestParamInfo<InputPair>& info) { return info.param.label; });
+
+#ifndef _WIN32
+// osp_1 that cannot be opened ends the load before anything of osp_2 is
+// touched: here a pipe that no one writes, whose open would wait for ever.
+TEST_F(LoadSourceOutfitsTest, AFirstFileThatCannotBeOpenedLeavesTheSecondUnopened) {
+    const Deadline deadline(20);
+    const std::string path_2 = path_of("2.osp");
+    ASSERT_EQ(mkfifo(path_2.c_str(), 0600), 0);
+    const std::string path_1 = path_of("missing.osp");
+    const RunSettings settings{path_1.c_str(), "A", path_2.c_str(), "B", "", "", "", "", "", ""};
+    SourceOutfits outfits;
+    Failure failure;
+    EXPECT_FALSE(load_source_outfits(outfits, settings, failure));
+    EXPECT_EQ(failure.kind, Failure::Kind::unreadable);
+    EXPECT_EQ(failure.file, ProjectFile::osp_1);
+    EXPECT_EQ(reason_text(failure.reason), error_text(ENOENT));
+}
+#endif
 
 }  // namespace
