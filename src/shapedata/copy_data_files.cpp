@@ -1,4 +1,4 @@
-// Reading the data files from the disk, and copying them whole.
+// The disk as the data check sees it, and the data file stage of a run.
 #include "copy_data_files.h"
 
 #include <cerrno>
@@ -9,21 +9,9 @@
 #include <utility>
 
 #include "replace/replace_file.h"
+#include "shapedata/binary_stream.h"
 
 namespace {
-
-// Reads up to `size` bytes of `file` into `buffer`, as fread does. Where the
-// read fails, `error` is set to the system's error number, or to EIO where it
-// gives none: errno is cleared before the call, so that no earlier error is
-// taken for this one's.
-std::size_t read_chunk(std::FILE* file, char* buffer, std::size_t size, int& error) {
-    errno = 0;
-    const std::size_t got = std::fread(buffer, 1, size, file);
-    if (got < size && std::ferror(file) != 0) {
-        error = errno != 0 ? errno : EIO;
-    }
-    return got;
-}
 
 const std::string* folder_or_null(const std::optional<std::string>& folder) {
     return folder ? &*folder : nullptr;

@@ -21,19 +21,6 @@ namespace {
 // POSIX systems), well within any system's limit of open files.
 constexpr std::size_t batch_size = 64;
 
-// Reads up to `size` bytes of `file` into `buffer`, as fread does. Where the
-// read fails, `error` is set to the system's error number, or to EIO where it
-// gives none: errno is cleared before the call, so that no earlier error is
-// taken for this one's.
-std::size_t read_chunk(std::FILE* file, char* buffer, std::size_t size, int& error) {
-    errno = 0;
-    const std::size_t got = std::fread(buffer, 1, size, file);
-    if (got < size && std::ferror(file) != 0) {
-        error = errno != 0 ? errno : EIO;
-    }
-    return got;
-}
-
 // Writes `size` bytes of `data` to `stream`, and adds them to `hash`.
 bool write_hashed(std::FILE* stream, const char* data, std::size_t size, Sha256& hash) {
     hash.add(data, size);
