@@ -19,6 +19,7 @@
 
 namespace {
 
+// Reads the whole file `path` into `bytes`.
 bool read_whole(const char* path, std::string& bytes) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
@@ -45,6 +46,7 @@ bool write_synced(const char* path, Write write) {
     return std::fclose(file) == 0 && written;
 }
 
+// Merges the mesh `bytes_2` into the mesh `bytes_1`, into `output`.
 bool merge(const std::string& bytes_1, const std::string& bytes_2, const char* output) {
     NifFile mesh_1;
     NifFile mesh_2;
@@ -55,6 +57,7 @@ bool merge(const std::string& bytes_1, const std::string& bytes_2, const char* o
            write_synced(output, [&](std::FILE* file) { return write_nif(merged.file, file); });
 }
 
+// Writes `bytes_1`, then `bytes_2`, into `output`.
 bool write_both(const std::string& bytes_1, const std::string& bytes_2, const char* output) {
     return write_synced(output, [&](std::FILE* file) {
         return std::fwrite(bytes_1.data(), 1, bytes_1.size(), file) == bytes_1.size() &&

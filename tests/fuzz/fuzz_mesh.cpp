@@ -24,6 +24,7 @@
 
 namespace {
 
+// Ends the run, as a finding, where `invariant` does not hold.
 void check(bool invariant) {
     if (!invariant) {
         std::abort();
@@ -57,6 +58,7 @@ MadeMesh made_mesh(MeshGame game) {
     return made;
 }
 
+// The made meshes of each game, made once.
 const MadeMesh& made_skyrim() {
     static const MadeMesh mesh = made_mesh(MeshGame::skyrim);
     return mesh;

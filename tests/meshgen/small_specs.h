@@ -25,6 +25,7 @@ inline ShapeSpec shape(const std::string& name, SurfaceKind surface, std::uint16
     return made;
 }
 
+// A mesh of `game` with the three bones and `shapes`.
 inline MeshSpec mesh(MeshGame game, std::vector<ShapeSpec> shapes) {
     MeshSpec spec;
     spec.game = game;

@@ -25,6 +25,7 @@ const Vector3 back{0, -1, 0};
 constexpr float below_it = -1;
 constexpr float above_it = 2;
 
+// The names of `bones`, in their order.
 std::vector<std::string> names_of(const std::vector<BoneSpec>& bones) {
     std::vector<std::string> names;
     names.reserve(bones.size());
@@ -33,6 +34,8 @@ std::vector<std::string> names_of(const std::vector<BoneSpec>& bones) {
     return names;
 }
 
+// A tube of `columns` and `rows` standing on `base`, without bones or
+// textures yet.
 ShapeSpec tube(const std::string& name, std::uint16_t columns, std::uint16_t rows,
                const Vector3& base, float radius, float height) {
     ShapeSpec shape;
@@ -46,11 +49,14 @@ ShapeSpec tube(const std::string& name, std::uint16_t columns, std::uint16_t row
     return shape;
 }
 
+// The data `name` that moves the band of `shape` outward, or where its
+// normals face `facing`.
 SliderData outward(const std::string& name, const std::string& shape, float from, float to,
                    float distance, const Vector3& facing = {}) {
     return SliderData{name, shape, from, to, Movement::outward, {distance, 0, 0}, facing};
 }
 
+// The data `name` that moves the band of `shape` by `offset`.
 SliderData along(const std::string& name, const std::string& shape, float from, float to,
                  const Vector3& offset) {
     return SliderData{name, shape, from, to, Movement::along, offset, {}};
@@ -109,7 +115,7 @@ ExampleOutfit example_cloak() {
                       R"(textures\armor\example\cloak_n.dds)"};
     cloak.body_parts = {46};
     ShapeSpec clasp = tube("Clasp", 8, 2, {0, 14, 112}, 1.5F, 3);
-    clasp.bones = {torso()[3].name, torso()[4].name};
+    clasp.bones = {torso()[3].name, torso()[4].name};  // the upper spine and the neck
     clasp.textures = {R"(textures\armor\example\clasp.dds)",
                       R"(textures\armor\example\clasp_n.dds)"};
     clasp.body_parts = {46};

@@ -52,6 +52,8 @@ struct Request {
     std::string examples;
 };
 
+// Says `why` the program stops.
+// @return false, for the caller to return.
 bool fail(const std::string& why) {
     std::fprintf(stderr, "quorvel_make_mesh: %s\n", why.c_str());
     return false;
@@ -92,6 +94,7 @@ bool read_shape(const std::string& text, ShapeSpec& shape) {
     return true;
 }
 
+// N,N...: the body parts of every shape.
 bool read_body_parts(const std::string& text, std::vector<std::uint16_t>& body_parts) {
     body_parts.clear();
     std::size_t from = 0;
@@ -137,6 +140,8 @@ bool read_option(const std::string& option, const std::string& value, Request& r
     return true;
 }
 
+// Reads the command line into `request`.
+// @return false, having said why, where it cannot be read.
 bool read_request(int argc, char** argv, Request& request) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -184,6 +189,8 @@ void complete(Request& request) {
     }
 }
 
+// The data of each slider asked for, for each shape: the i-th of n sliders
+// moves the i-th of n bands of the height.
 std::vector<SliderData> slider_data(const Request& request) {
     std::vector<SliderData> data;
     const auto bands = static_cast<float>(request.sliders.size());
@@ -204,6 +211,7 @@ std::vector<SliderData> slider_data(const Request& request) {
     return data;
 }
 
+// Writes `bytes` into the file `path`, every write and the close checked.
 bool write_file(const std::string& path, const std::string& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
@@ -214,6 +222,7 @@ bool write_file(const std::string& path, const std::string& bytes) {
     return written && closed ? true : fail("cannot write " + path);
 }
 
+// Writes example_files() under `folder`, making the folders they need.
 bool write_examples(const std::string& folder) {
     for (const ExampleFile& file : example_files()) {
         const std::filesystem::path path = std::filesystem::path(folder) / file.path;
@@ -229,6 +238,8 @@ bool write_examples(const std::string& folder) {
     return true;
 }
 
+// Does what the command line asks.
+// @return whether every file asked for was written.
 bool run(int argc, char** argv) {
     Request request;
     if (!read_request(argc, argv, request)) {

@@ -53,6 +53,7 @@ struct ShapeBlocks {
     std::uint32_t texture_set;
 };
 
+// Reserves the blocks of one shape, in the order nifly saves them.
 ShapeBlocks add_shape_blocks(FileBuilder& builder, MeshGame game) {
     ShapeBlocks blocks{};
     const bool se = game == MeshGame::skyrim_se;
@@ -68,6 +69,8 @@ ShapeBlocks add_shape_blocks(FileBuilder& builder, MeshGame game) {
     return blocks;
 }
 
+// Sets the bytes of the blocks of `shape`, skinned to the blocks of its bones
+// among `bone_blocks` (one for each bone of `spec`).
 void write_shape(FileBuilder& builder, const MeshSpec& spec, const ShapeSpec& shape,
                  const ShapeBlocks& blocks, const std::vector<std::uint32_t>& bone_blocks) {
     const Surface surface = make_surface(shape, spec.bones);

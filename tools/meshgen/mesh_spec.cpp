@@ -12,6 +12,8 @@ constexpr std::uint32_t most_per_shape = 0xFFFF;
 // The slots of a Skyrim texture set.
 constexpr std::size_t texture_slots = 9;
 
+// Why no file can hold `shape`, whose bones must be among `bone_names`; empty
+// where one can.
 std::string shape_problem(const ShapeSpec& shape, const std::set<std::string>& bone_names) {
     const std::string what = "shape \"" + shape.name + "\": ";
     const std::uint16_t fewest_columns = shape.surface == SurfaceKind::tube ? 3 : 2;

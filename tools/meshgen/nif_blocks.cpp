@@ -121,6 +121,7 @@ void bounding_sphere(BlockBytes& out, const std::vector<Vector3>& points) {
     out.f32(static_cast<float>(std::sqrt(radius_squared)));
 }
 
+// The positions of the vertices of `surface`, in their order.
 std::vector<Vector3> positions_of(const Surface& surface) {
     std::vector<Vector3> positions(surface.vertices.size());
     std::transform(surface.vertices.begin(), surface.vertices.end(), positions.begin(),
@@ -150,6 +151,7 @@ void se_vertex(BlockBytes& out, const SurfaceVertex& vertex) {
     }
 }
 
+// A triangle: its three vertex indices.
 void triangle(BlockBytes& out, const Triangle& corners) {
     for (std::uint16_t corner : corners) {
         out.u16(corner);

@@ -14,12 +14,15 @@ constexpr std::uint32_t osd_tag = 0x4F534400U;
 constexpr std::uint32_t osd_version = 1;
 constexpr std::size_t longest_name = 0xFF;
 
+// The shape of `mesh` named `name`, or null.
 const ShapeSpec* shape_named(const MeshSpec& mesh, const std::string& name) {
     const auto found = std::find_if(mesh.shapes.begin(), mesh.shapes.end(),
                                     [&](const ShapeSpec& shape) { return shape.name == name; });
     return found == mesh.shapes.end() ? nullptr : &*found;
 }
 
+// Appends the data `data` of `shape`, whose surface is `surface`: its name,
+// its count and the offsets of the vertices it moves.
 void append_data(std::string& out, const SliderData& data, const ShapeSpec& shape,
                  const Surface& surface) {
     std::string offsets;

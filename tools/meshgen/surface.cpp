@@ -40,6 +40,7 @@ std::array<double, 2> cos_sin_of_turn(std::int64_t numerator, std::int64_t denom
     }
 }
 
+// The floats nearest to `x`, `y` and `z`.
 Vector3 as_floats(double x, double y, double z) {
     return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
 }
@@ -97,6 +98,7 @@ void weigh(SurfaceVertex& vertex, const std::vector<Vector3>& bone_positions) {
     vertex.weights[1] = static_cast<float>(upper_first ? 1 - upper_share : upper_share);
 }
 
+// The vertex of a tube at `column` around and `row` up, unweighted.
 SurfaceVertex tube_vertex(const ShapeSpec& shape, std::uint32_t column, std::uint32_t row) {
     const auto [cosine, sine] = cos_sin_of_turn(column, shape.columns);
     const double up = static_cast<double>(row) / (shape.rows - 1);
@@ -112,6 +114,7 @@ SurfaceVertex tube_vertex(const ShapeSpec& shape, std::uint32_t column, std::uin
     return vertex;
 }
 
+// The vertex of a grid at `column` across and `row` up, unweighted.
 SurfaceVertex grid_vertex(const ShapeSpec& shape, std::uint32_t column, std::uint32_t row) {
     const double across = static_cast<double>(column) / (shape.columns - 1);
     const double up = static_cast<double>(row) / (shape.rows - 1);
