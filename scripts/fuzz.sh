@@ -96,16 +96,18 @@ fi
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 # One worker per core (libFuzzer's fork mode), so that the time given tries
-# as many times more inputs; a crash in any worker stops the run.
+# as many times more inputs; a crash in any worker stops that target's run,
+# and the other target still runs.
+failed=0
 build-fuzz/tests/fuzz/quorvel_fuzz "$corpus" -dict=tests/fuzz/osp.dict -fork="$(nproc)" \
     -max_total_time="$seconds" -max_len=65536 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/artifacts/
+    -artifact_prefix=build-fuzz/artifacts/ || failed=1
 build-fuzz/tests/fuzz/quorvel_fuzz_mesh "$mesh_corpus" -fork="$(nproc)" \
     -max_total_time="$seconds" -max_len=200000 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/artifacts/mesh-
+    -artifact_prefix=build-fuzz/artifacts/mesh- || failed=1
 
 # Fork mode sets aside a seed that crashes, with no error: any artifact fails.
-if [ -n "$(ls -A build-fuzz/artifacts)" ]; then
+if [ "$failed" = 1 ] || [ -n "$(ls -A build-fuzz/artifacts)" ]; then
     echo "findings in build-fuzz/artifacts/: $(find build-fuzz/artifacts -mindepth 1 -printf '%f ')"
     exit 1
 fi
