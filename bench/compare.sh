@@ -74,30 +74,11 @@ echo
 echo "| sliders per outfit | buffered floor | earlier | earlier / floor | this build | this / floor | floor peak | earlier peak | earlier / floor peak | this peak | this / floor peak |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for sliders in ${sizes//,/ }; do
-    awk -v n="$sliders" '
-        function median(list, count,    sorted, i, j, swap) {
-            for (i = 1; i <= count; i++) sorted[i] = list[i]
-            for (i = 2; i <= count; i++)
-                for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
-                    swap = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = swap
-                }
-            return count % 2 ? sorted[(count + 1) / 2] : (sorted[count / 2] + sorted[count / 2 + 1]) / 2
-        }
-        function range(list, count, base,    i, low, high) {
-            low = high = list[1] / base
-            for (i = 2; i <= count; i++) {
-                if (list[i] / base < low) low = list[i] / base
-                if (list[i] / base > high) high = list[i] / base
-            }
-            return sprintf("%.2f-%.2f", low, high)
-        }
+    awk -v n="$sliders" -f bench/statistics.awk -f /dev/stdin "$measured" <<'EOF'
         $1 == n "" { count[$2]++; time[$2, count[$2]] = $3 / 1e3; peak[$2, count[$2]] = $4 / 1024 }
         END {
-            for (which in count) {
-                delete t; delete p
-                for (i = 1; i <= count[which]; i++) { t[i] = time[which, i]; p[i] = peak[which, i] }
-                mt[which] = median(t, count[which]); mp[which] = median(p, count[which])
-            }
+            medians(time, count, mt)
+            medians(peak, count, mp)
             for (i = 1; i <= count["earlier"]; i++) e[i] = time["earlier", i]
             for (i = 1; i <= count["current"]; i++) c[i] = time["current", i]
             printf "| %s | %.0f ms | %.0f ms | %.2f (%s) | %.0f ms | %.2f (%s) | %.0f MB | %.0f MB | %.2f | %.0f MB | %.2f |\n",
@@ -105,5 +86,6 @@ for sliders in ${sizes//,/ }; do
                 range(e, count["earlier"], mt["floor"]), mt["current"], mt["current"] / mt["floor"],
                 range(c, count["current"], mt["floor"]), mp["floor"], mp["earlier"],
                 mp["earlier"] / mp["floor"], mp["current"], mp["current"] / mp["floor"]
-        }' "$measured"
+        }
+EOF
 done

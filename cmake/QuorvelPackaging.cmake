@@ -4,8 +4,9 @@
 # (QUORVEL_WINDOWS_ZIP, which the windows preset sets) has a layout of its
 # own instead, in which the README's links hold: quorvel.exe (stripped), a
 # README for Windows, the reference in doc/, the changes, the example outfits
-# with a batch file that merges them, and the licence texts of quorvel and
-# TinyXML-2, packed by CPack.
+# in BodySlide's layout with their meshes and data files, a batch file that
+# merges them, and the licence texts of quorvel and TinyXML-2, packed by
+# CPack.
 include(GNUInstallDirs)
 
 option(QUORVEL_WINDOWS_ZIP "Install the flat layout of the Windows zip" OFF)
@@ -34,7 +35,7 @@ if(QUORVEL_WINDOWS_ZIP)
           packaging/windows/merge-example.bat DESTINATION .)
   install(FILES doc/REFERENCE.md DESTINATION doc)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-  install(FILES examples/ExampleBody.osp examples/ExampleCloak.osp DESTINATION examples)
+  install(DIRECTORY examples/BodySlide DESTINATION examples)
   if(QUORVEL_TINYXML2_LICENSE)
     install(FILES "${QUORVEL_TINYXML2_LICENSE}" DESTINATION . RENAME TinyXML-2-LICENSE.txt)
   endif()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The static checks, each of which fails the script on any finding: every
 # shell script through shellcheck, every C++ file through clang-format (the
-# style of .clang-format), src/ through cppcheck, and a build in build-lint/ with
-# clang-tidy run on every file of src/ (the checks of .clang-tidy) and of the
-# tests (the relaxed ones of tests/.clang-tidy). Runs them all, then says
+# style of .clang-format), src/ and tools/ through cppcheck, and a build in
+# build-lint/ with clang-tidy run on every file of src/ and tools/ (the checks
+# of .clang-tidy) and of the tests (the relaxed ones of tests/.clang-tidy). Runs them all, then says
 # which failed.
 set -u
 cd "$(dirname "$0")/.." || exit 1
@@ -28,12 +28,13 @@ mapfile -t sources < <(repository_files -name '*.cpp' -o -name '*.h')
 echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run -Werror "${sources[@]}" || failed+=(clang-format)
 
-echo "cppcheck: src/"
+echo "cppcheck: src/ and tools/"
 cppcheck --std=c++17 --language=c++ --enable=warning,style,performance,portability \
-    --inline-suppr --suppress=missingIncludeSystem --error-exitcode=1 --quiet -I src src/ ||
+    --inline-suppr --suppress=missingIncludeSystem --error-exitcode=1 --quiet -I src -I tools \
+    src/ tools/ ||
     failed+=(cppcheck)
 
-echo "clang-tidy: src/ and tests/"
+echo "clang-tidy: src/, tools/ and tests/"
 # Every file again (the preset cleans first): a changed .clang-tidy does not
 # make an object out of date.
 if ! { cmake --preset lint && cmake --build --preset lint --parallel "$(nproc)"; }; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds quorvel and merges the two example
-# outfits in examples/ into build/ExampleMerged.osp.
+# outfits of examples/BodySlide/SliderSets/ into build/ExampleMerged.osp.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -9,8 +9,8 @@ cmake --preset release
 cmake --build --preset release --parallel "$(nproc)"
 
 echo yes | build/src/quorvel \
-    examples/ExampleBody.osp "Example Body" \
-    examples/ExampleCloak.osp "Example Cloak" \
+    examples/BodySlide/SliderSets/ExampleBody.osp "Example Body" \
+    examples/BodySlide/SliderSets/ExampleCloak.osp "Example Cloak" \
     ExampleMerged.nif build/ExampleMerged.osp ExampleMerged \
     'meshes\armor\example' examplemerged "Example Body with Cloak"
 

@@ -13,8 +13,9 @@ rem ShapeData\data_folder\ there, as in (all on one line):
 rem   quorvel.exe --copy-data "Ranger Armor.osp" "Ranger Armor" "Ranger Cloak.osp"
 rem   "Ranger Cloak" RangerArmorCloak.nif "Ranger Armor with Cloak.osp" RangerArmorCloak
 rem   "meshes\armor\ranger" rangerarmorcloak "Ranger Armor with Cloak"
-rem The examples below are in no SliderSets folder and have no data files, so
-rem they merge without it.
+rem The examples below stand in a SliderSets folder, with their meshes and data
+rem files, but their merge is written beside this file, in none, so they merge
+rem without it.
 cd /d "%~dp0"
-quorvel.exe examples\ExampleBody.osp "Example Body" examples\ExampleCloak.osp "Example Cloak" ExampleMerged.nif ExampleMerged.osp ExampleMerged "meshes\armor\example" examplemerged "Example Body with Cloak"
+quorvel.exe examples\BodySlide\SliderSets\ExampleBody.osp "Example Body" examples\BodySlide\SliderSets\ExampleCloak.osp "Example Cloak" ExampleMerged.nif ExampleMerged.osp ExampleMerged "meshes\armor\example" examplemerged "Example Body with Cloak"
 pause

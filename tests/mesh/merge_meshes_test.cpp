@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -22,14 +20,11 @@
 #include "mesh/block_layout.h"
 #include "mesh/nif_bytes.h"
 #include "mesh/nif_file.h"
+#include "mesh/nifly_check.h"
 #include "mesh/real_meshes.h"
 #include "mesh/transform.h"
 #include "support/nif_edit.h"
 #include "support/test_support.h"
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 namespace {
 
@@ -156,39 +151,6 @@ void expect_first_kept(const NifFile& merged, const NifFile& first,
     EXPECT_EQ(merged.roots, first.roots);
 }
 
-// Runs nifly's check of the merge of `first` and `second` (nifcheck) on the
-// files written into `folder`.
-// @return why it cannot run, or empty, with its output and status.
-std::string run_nifcheck(const test_support::ScratchFolderTest& test, const std::string& merged,
-                         const std::string& first, const std::string& second, std::string& output,
-                         int& status) {
-#ifdef _WIN32
-    (void)test, (void)merged, (void)first, (void)second, (void)output, (void)status;
-    return "nifcheck is a Linux program";
-#else
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(QUORVEL_NIFCHECK, error)) {
-        return "no nifcheck at " QUORVEL_NIFCHECK ": it is kept beside the repository";
-    }
-    (void)test;
-    const std::string command =
-        "timeout 60 '" QUORVEL_NIFCHECK "' '" + merged + "' '" + first + "' '" + second + "' 2>&1";
-    // The command names the checker and this test's own files alone.
-    std::FILE* pipe = popen(command.c_str(), "r");  // NOLINT(cert-env33-c)
-    if (pipe == nullptr) {
-        return "nifcheck cannot be started";
-    }
-    char buffer[4096];
-    std::size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, read);
-    }
-    const int result = pclose(pipe);
-    status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    return {};
-#endif
-}
-
 // Merges `second` into `first`, expecting it to succeed.
 MergedMesh merge(const Mesh& first, const Mesh& second) {
     MergedMesh merged;
@@ -204,19 +166,7 @@ public:
     // Checks the merge with nifly, where nifcheck is there.
     void expect_nifly_accepts(const MergedMesh& merged, const Mesh& first,
                               const Mesh& second) const {
-        const std::string merged_path = path_of("merged.nif");
-        test_support::write_file(merged_path, nif_bytes(merged.file));
-        test_support::write_file(path_of("first.nif"), first.bytes);
-        test_support::write_file(path_of("second.nif"), second.bytes);
-        std::string output;
-        int status = 0;
-        const std::string why_not = run_nifcheck(*this, merged_path, path_of("first.nif"),
-                                                 path_of("second.nif"), output, status);
-        if (!why_not.empty()) {
-            std::printf("not checked with nifly: %s\n", why_not.c_str());
-            return;
-        }
-        EXPECT_EQ(status, 0) << output;
+        nifly_check::expect_accepts(folder, nif_bytes(merged.file), first.bytes, second.bytes);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "mesh/nif_bytes.h"
+#include "meshgen/make_nif.h"
 
 namespace nif_edit {
 
@@ -109,15 +110,7 @@ void put_u32(NifFile& file, std::uint32_t block, std::uint32_t at, std::uint32_t
 }
 
 std::uint32_t string_index(NifFile& file, const std::string& text) {
-    std::vector<std::string>& strings = file.header.strings;
-    const auto found = std::find(strings.begin(), strings.end(), text);
-    if (found != strings.end()) {
-        return static_cast<std::uint32_t>(found - strings.begin());
-    }
-    strings.push_back(text);
-    file.header.max_string_length =
-        std::max(file.header.max_string_length, static_cast<std::uint32_t>(text.size()));
-    return static_cast<std::uint32_t>(strings.size() - 1);
+    return table_string(file.header, text);
 }
 
 void rename(NifFile& file, std::string_view old_name, const std::string& new_name) {

@@ -33,7 +33,7 @@ case $check in
         folders=$(cmake -E tar tf "$zip" | sed 's|/.*||' | sort -u | tr '\n' ' ')
         [ "$folders" = "$(basename "$zip" .zip) " ] || { echo "the zip holds at its top: $folders"; exit 1; }
         listing=$(cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | sort | tr '\n' ' ')
-        expected="CHANGELOG.md LICENSE.txt README.md TinyXML-2-LICENSE.txt doc/REFERENCE.md examples/ExampleBody.osp examples/ExampleCloak.osp merge-example.bat quorvel.exe "
+        expected="CHANGELOG.md LICENSE.txt README.md TinyXML-2-LICENSE.txt doc/REFERENCE.md examples/BodySlide/ShapeData/ExampleBody/ExampleBody.nif examples/BodySlide/ShapeData/ExampleBody/ExampleBody.osd examples/BodySlide/ShapeData/ExampleCloak/ExampleCloak.nif examples/BodySlide/ShapeData/ExampleCloak/ExampleCloak.osd examples/BodySlide/SliderSets/ExampleBody.osp examples/BodySlide/SliderSets/ExampleCloak.osp merge-example.bat quorvel.exe "
         [ "$listing" = "$expected" ] || { echo "the zip holds $listing"; exit 1; }
         ;;
     stripped)
