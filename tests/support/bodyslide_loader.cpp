@@ -142,8 +142,12 @@ LoadedSet load_like_bodyslide(const XMLElement& set) {
             loaded.shape_names.push_back(name);
         }
         LoadedShape& entry = loaded.shapes[name];
+        // An entry without a target leaves an earlier entry's target, or, where
+        // none gave a target that is not empty, the shape's own name.
         if (shape->Attribute("target") != nullptr) {
             entry.target = shape->Attribute("target");
+        } else if (entry.target.empty()) {
+            entry.target = name;
         }
         if (const char* folder = shape->Attribute("DataFolder")) {
             std::string slashed = folder;

@@ -16,7 +16,7 @@ namespace test_support {
 
 // What the Shape entries of one text leave BodySlide with.
 struct LoadedShape {
-    std::string target;                 // "" where no entry gives one
+    std::string target;
     std::optional<std::string> folder;  // none: the outfit's own; slashes as '/'
     bool smooth_seam_normals = true;
     float smooth_seam_normals_angle = 60;
