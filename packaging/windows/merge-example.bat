@@ -2,20 +2,20 @@
 rem Reads the rest of this file as UTF-8, so that names in any language reach
 rem quorvel as typed: keep this line in a copy, and save the copy as UTF-8.
 chcp 65001 >nul
-rem Merges the two example outfits into ExampleMerged.osp in this folder,
-rem once you type yes and press Enter at quorvel's question.
-rem Copy this file and put your own ten arguments in place of these to merge
-rem your outfits: quote every argument that holds a space, and end none with
-rem a backslash.
-rem For outfits in BodySlide's SliderSets folder, put --copy-data before the
-rem ten arguments: quorvel then also copies the data files (.osd, .bsd) into
-rem ShapeData\data_folder\ there, as in (all on one line):
-rem   quorvel.exe --copy-data "Ranger Armor.osp" "Ranger Armor" "Ranger Cloak.osp"
-rem   "Ranger Cloak" RangerArmorCloak.nif "Ranger Armor with Cloak.osp" RangerArmorCloak
-rem   "meshes\armor\ranger" rangerarmorcloak "Ranger Armor with Cloak"
-rem The examples below stand in a SliderSets folder, with their meshes and data
-rem files, but their merge is written beside this file, in none, so they merge
-rem without it.
+rem Merges the two example outfits, which stand in BodySlide's layout in
+rem examples\BodySlide\, once you type yes and press Enter at quorvel's
+rem question: it writes "Example Merged.osp" into examples\BodySlide\SliderSets\
+rem and, with --copy-data and --mesh, the data files (.osd) and the merged mesh
+rem (.nif) into examples\BodySlide\ShapeData\ExampleMerged\.
+rem To merge your own outfits, copy this file and put your own ten arguments in
+rem place of these: quote every argument that holds a space, and end none with
+rem a backslash. --copy-data and --mesh need the project you write in a
+rem SliderSets folder beside ShapeData, as in BodySlide's own folder (all on
+rem one line):
+rem   quorvel.exe --copy-data --mesh "Ranger Armor.osp" "Ranger Armor"
+rem   "Ranger Cloak.osp" "Ranger Cloak" RangerArmorCloak.nif
+rem   "Ranger Armor with Cloak.osp" RangerArmorCloak "meshes\armor\ranger"
+rem   rangerarmorcloak "Ranger Armor with Cloak"
 cd /d "%~dp0"
-quorvel.exe examples\BodySlide\SliderSets\ExampleBody.osp "Example Body" examples\BodySlide\SliderSets\ExampleCloak.osp "Example Cloak" ExampleMerged.nif ExampleMerged.osp ExampleMerged "meshes\armor\example" examplemerged "Example Body with Cloak"
+quorvel.exe --copy-data --mesh examples\BodySlide\SliderSets\ExampleBody.osp "Example Body" examples\BodySlide\SliderSets\ExampleCloak.osp "Example Cloak" ExampleMerged.nif "examples\BodySlide\SliderSets\Example Merged.osp" ExampleMerged "meshes\armor\example" examplemerged "Example Body with Cloak"
 pause

@@ -6,8 +6,9 @@
 #                       file in it, and nothing else
 #   stripped            its quorvel.exe has no debug sections
 #   links               every link of its documents names a file it holds
-#   merge-example       its merge-example.bat merges the examples as the
-#                       case examples-merge does
+#   merge-example       its merge-example.bat merges the examples into
+#                       their layout, with their mesh and data, as the case
+#                       examples-merge-with-their-mesh-and-data does
 #   trailing-backslash  a batch file whose quoting cmd.exe reads otherwise
 #                       than its author meant ends with the hint of the case
 #                       usage-on-a-wrong-argument-count that explains it
@@ -52,12 +53,23 @@ case $check in
         [ "${#missing[@]}" -eq 0 ] || { echo "links to files the zip lacks: ${missing[*]}"; exit 1; }
         ;;
     merge-example)
-        read_run "$e2e_cases/examples-merge" || exit 2
-        golden=$(golden_file "out/Example Merged.osp")
+        read_run "$e2e_cases/examples-merge-with-their-mesh-and-data" \
+            writes-the-mesh-the-data-and-the-record || exit 2
         echo yes | run_tool cmd /c "$(winepath -w "$package/merge-example.bat")" >"$scratch/said" 2>&1
         status=$?
-        if [ "$status" != 0 ] || ! cmp -s <(sed 's/$/\r/' "$golden") "$package/ExampleMerged.osp"; then
-            echo "merge-example.bat ended with status $status and did not write the examples' merge; it said:"
+        layout=$package/examples/BodySlide
+        differs=()
+        # The project has CR LF line ends on Windows; the record, which only
+        # quorvel reads, has the same bytes on every system, as have the mesh
+        # and the data files.
+        cmp -s <(sed 's/$/\r/' "$(golden_file "out/BodySlide/SliderSets/Example Merged.osp")") \
+            "$layout/SliderSets/Example Merged.osp" || differs+=("Example Merged.osp")
+        for written in ExampleMerged.nif ExampleBody.osd ExampleCloak.osd quorvel-record.txt; do
+            cmp -s "$(golden_file "out/BodySlide/ShapeData/ExampleMerged/$written")" \
+                "$layout/ShapeData/ExampleMerged/$written" || differs+=("$written")
+        done
+        if [ "$status" != 0 ] || [ "${#differs[@]}" != 0 ]; then
+            echo "merge-example.bat ended with status $status, and wrote otherwise than expected: ${differs[*]}; it said:"
             tail -n 5 "$scratch/said"
             exit 1
         fi
