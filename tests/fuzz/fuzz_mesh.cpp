@@ -20,7 +20,7 @@
 #include "mesh/merge_meshes.h"
 #include "mesh/nif_file.h"
 #include "meshgen/make_nif.h"
-#include "meshgen/mesh_spec.h"
+#include "meshgen/mesh_recipe.h"
 
 namespace {
 
@@ -39,10 +39,10 @@ struct MadeMesh {
 
 // A tube skinned to two bones, named so that no seed has its names.
 MadeMesh made_mesh(MeshGame game) {
-    MeshSpec spec;
-    spec.game = game;
-    spec.bones = {{"Fuzz Bone Low", {0, 0, 0}}, {"Fuzz Bone High", {0, 0, 20}}};
-    ShapeSpec tube;
+    MeshRecipe recipe;
+    recipe.game = game;
+    recipe.bones = {{"Fuzz Bone Low", {0, 0, 0}}, {"Fuzz Bone High", {0, 0, 20}}};
+    ShapeRecipe tube;
     tube.name = "Fuzz Tube";
     tube.columns = 5;
     tube.rows = 3;
@@ -50,9 +50,9 @@ MadeMesh made_mesh(MeshGame game) {
     tube.bones = {"Fuzz Bone Low", "Fuzz Bone High"};
     tube.textures = {"textures\\fuzz.dds"};
     tube.body_parts = {32, 34};
-    spec.shapes = {tube};
+    recipe.shapes = {tube};
     MadeMesh made;
-    made.bytes = make_nif(spec);
+    made.bytes = make_nif(recipe);
     MeshFailure failure;
     check(read_nif(made.bytes, made.file, failure));
     return made;

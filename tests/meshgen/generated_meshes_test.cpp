@@ -1,6 +1,6 @@
 // Meshes made from numbers: each reads back through quorvel's reader with
 // every block of a known layout, holds the shapes, counts and vertices of
-// its spec, and merges, with itself and with one of other shape names, into
+// its recipe, and merges, with itself and with one of other shape names, into
 // a file that nifly (nifcheck) finds right where it is beside the
 // repository.
 #include <gtest/gtest.h>
@@ -20,39 +20,39 @@
 #include "mesh/shape_geometry.h"
 #include "meshgen/examples.h"
 #include "meshgen/make_nif.h"
-#include "meshgen/mesh_spec.h"
-#include "meshgen/small_specs.h"
+#include "meshgen/mesh_recipe.h"
+#include "meshgen/small_recipes.h"
 #include "meshgen/surface.h"
 #include "support/test_support.h"
 
 namespace {
 
-// A spec and what it is called in the test's name.
+// A recipe and what it is called in the test's name.
 struct GeneratedMesh {
     const char* name;
-    std::function<MeshSpec()> spec;
+    std::function<MeshRecipe()> recipe;
 };
 
 // What a failure or a skip prints of the case.
 void PrintTo(const GeneratedMesh& value, std::ostream* out) { *out << value.name; }
 
-using small_specs::shape;
+using small_recipes::shape;
 
-MeshSpec spec_of(MeshGame game, std::vector<ShapeSpec> shapes) {
-    return small_specs::mesh(game, std::move(shapes));
+MeshRecipe recipe_of(MeshGame game, std::vector<ShapeRecipe> shapes) {
+    return small_recipes::mesh(game, std::move(shapes));
 }
 
-MeshSpec tube_and_grid(MeshGame game) {
-    ShapeSpec tube = shape("Tube", SurfaceKind::tube, 12, 9, {"Low", "Middle", "High"});
+MeshRecipe tube_and_grid(MeshGame game) {
+    ShapeRecipe tube = shape("Tube", SurfaceKind::tube, 12, 9, {"Low", "Middle", "High"});
     tube.body_parts = {32, 34};
-    ShapeSpec grid = shape("Grid", SurfaceKind::grid, 7, 5, {"High", "Low"});
+    ShapeRecipe grid = shape("Grid", SurfaceKind::grid, 7, 5, {"High", "Low"});
     grid.base = {30, -5, 10};
-    return spec_of(game, {tube, grid});
+    return recipe_of(game, {tube, grid});
 }
 
 // A grid of 65534 vertices and 65532 triangles, the most a shape counts.
-MeshSpec at_the_vertex_limit(MeshGame game) {
-    return spec_of(game, {shape("Strip", SurfaceKind::grid, 2, 32767, {"Low", "High"})});
+MeshRecipe at_the_vertex_limit(MeshGame game) {
+    return recipe_of(game, {shape("Strip", SurfaceKind::grid, 2, 32767, {"Low", "High"})});
 }
 
 const GeneratedMesh generated_meshes[] = {
@@ -62,9 +62,9 @@ const GeneratedMesh generated_meshes[] = {
     {"SkyrimSpecialEditionTubeAndGrid", [] { return tube_and_grid(MeshGame::skyrim_se); }},
     {"SkyrimSpecialEditionThreePartitionsOneBone",
      [] {
-         ShapeSpec tube = shape("Tube", SurfaceKind::tube, 3, 2, {"Middle"});
+         ShapeRecipe tube = shape("Tube", SurfaceKind::tube, 3, 2, {"Middle"});
          tube.body_parts = {32, 33, 34};
-         return spec_of(MeshGame::skyrim_se, {tube});
+         return recipe_of(MeshGame::skyrim_se, {tube});
      }},
     {"SkyrimAtTheVertexLimit", [] { return at_the_vertex_limit(MeshGame::skyrim); }},
     {"SkyrimSpecialEditionAtTheVertexLimit",
@@ -73,16 +73,16 @@ const GeneratedMesh generated_meshes[] = {
 
 // The mesh of a case, made and read back.
 struct ReadMesh {
-    MeshSpec spec;
+    MeshRecipe recipe;
     std::string bytes;
     NifFile file;
     std::vector<BlockLayout> layouts;
 };
 
 void read_generated(const GeneratedMesh& generated, ReadMesh& mesh) {
-    mesh.spec = generated.spec();
-    ASSERT_EQ(spec_problem(mesh.spec), "");
-    mesh.bytes = make_nif(mesh.spec);
+    mesh.recipe = generated.recipe();
+    ASSERT_EQ(recipe_problem(mesh.recipe), "");
+    mesh.bytes = make_nif(mesh.recipe);
     MeshFailure failure;
     ASSERT_TRUE(read_nif(mesh.bytes, mesh.file, failure))
         << static_cast<int>(failure.kind) << " at " << failure.block << " " << failure.block_type;
@@ -101,7 +101,7 @@ TEST_P(GeneratedMeshTest, ReadsBackWithEveryBlockOfAKnownLayout) {
     read_generated(GetParam(), mesh);
     EXPECT_EQ(nif_bytes(mesh.file), mesh.bytes);
     EXPECT_EQ(mesh.file.header.stream,
-              mesh.spec.game == MeshGame::skyrim_se ? skyrim_se_stream : skyrim_stream);
+              mesh.recipe.game == MeshGame::skyrim_se ? skyrim_se_stream : skyrim_stream);
     std::set<std::uint32_t> reached{0};
     std::vector<std::uint32_t> to_walk{0};
     std::set<std::uint32_t> named;
@@ -127,10 +127,10 @@ TEST_P(GeneratedMeshTest, ReadsBackWithEveryBlockOfAKnownLayout) {
     named.erase(no_string);
     EXPECT_EQ(named.size(), mesh.file.header.strings.size());
     EXPECT_EQ(mesh.file.type_of(0), "BSFadeNode");
-    EXPECT_EQ(string_at(mesh.file, 0, mesh.layouts[0].name), mesh.spec.root_name);
+    EXPECT_EQ(string_at(mesh.file, 0, mesh.layouts[0].name), mesh.recipe.root_name);
 }
 
-TEST_P(GeneratedMeshTest, HoldsTheShapesOfItsSpecSkinnedToTheirBones) {
+TEST_P(GeneratedMeshTest, HoldsTheShapesOfItsRecipeSkinnedToTheirBones) {
     ReadMesh mesh;
     read_generated(GetParam(), mesh);
     std::vector<std::uint32_t> shapes;
@@ -139,27 +139,28 @@ TEST_P(GeneratedMeshTest, HoldsTheShapesOfItsSpecSkinnedToTheirBones) {
             shapes.push_back(block);
         }
     }
-    ASSERT_EQ(shapes.size(), mesh.spec.shapes.size());
+    ASSERT_EQ(shapes.size(), mesh.recipe.shapes.size());
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-        const ShapeSpec& spec = mesh.spec.shapes[i];
+        const ShapeRecipe& recipe = mesh.recipe.shapes[i];
         const BlockLayout& layout = mesh.layouts[shapes[i]];
-        EXPECT_EQ(string_at(mesh.file, shapes[i], layout.name), spec.name);
+        EXPECT_EQ(string_at(mesh.file, shapes[i], layout.name), recipe.name);
         const ShapeGeometry geometry = shape_geometry(mesh.file, shapes[i]);
-        EXPECT_EQ(geometry.vertex_count, vertex_count(spec));
-        EXPECT_EQ(geometry.triangle_count, triangle_count(spec));
-        const Surface surface = make_surface(spec, mesh.spec.bones);
-        ASSERT_EQ(geometry.positions.size(), surface.vertices.size()) << spec.name;
+        EXPECT_EQ(geometry.vertex_count, vertex_count(recipe));
+        EXPECT_EQ(geometry.triangle_count, triangle_count(recipe));
+        const Surface surface = make_surface(recipe, mesh.recipe.bones);
+        ASSERT_EQ(geometry.positions.size(), surface.vertices.size()) << recipe.name;
         for (std::size_t v = 0; v < surface.vertices.size(); ++v) {
-            ASSERT_EQ(geometry.positions[v], surface.vertices[v].position) << spec.name << " " << v;
+            ASSERT_EQ(geometry.positions[v], surface.vertices[v].position)
+                << recipe.name << " " << v;
         }
         const std::uint32_t skin = u32_at(mesh.file.blocks[shapes[i]].bytes(), layout.skin);
         const BlockLayout& skin_layout = mesh.layouts[skin];
-        ASSERT_EQ(skin_layout.bones.count, spec.bones.size());
+        ASSERT_EQ(skin_layout.bones.count, recipe.bones.size());
         for (std::uint32_t b = 0; b < skin_layout.bones.count; ++b) {
             const std::uint32_t bone =
                 u32_at(mesh.file.blocks[skin].bytes(), skin_layout.bones.at + 4 + 4 * b);
             EXPECT_EQ(mesh.layouts[bone].kind, BlockKind::node);
-            EXPECT_EQ(string_at(mesh.file, bone, mesh.layouts[bone].name), spec.bones[b]);
+            EXPECT_EQ(string_at(mesh.file, bone, mesh.layouts[bone].name), recipe.bones[b]);
         }
     }
 }
@@ -180,15 +181,15 @@ TEST_P(GeneratedMergeTest, MergedWithItselfComesOutAsItsOwnBytes) {
     nifly_check::expect_accepts(folder, bytes, mesh.bytes, mesh.bytes);
 }
 
-// Mesh 2 is the case's spec with every shape renamed, and skinned to a bone
+// Mesh 2 is the case's recipe with every shape renamed, and skinned to a bone
 // more, which mesh 1 lacks: its shapes are copied, the bone added.
 TEST_P(GeneratedMergeTest, MergedWithAMeshOfOtherShapesHoldsBoth) {
     ReadMesh first;
     read_generated(GetParam(), first);
-    MeshSpec other = first.spec;
-    const BoneSpec added{"Added Bone", {5, 5, 5}};
+    MeshRecipe other = first.recipe;
+    const BoneRecipe added{"Added Bone", {5, 5, 5}};
     other.bones.push_back(added);
-    for (ShapeSpec& shape : other.shapes) {
+    for (ShapeRecipe& shape : other.shapes) {
         shape.name += " 2";
         shape.bones.push_back(added.name);
     }
@@ -199,7 +200,7 @@ TEST_P(GeneratedMergeTest, MergedWithAMeshOfOtherShapesHoldsBoth) {
     MergedMesh merged;
     ASSERT_TRUE(merge_meshes(first.file, second, merged, failure))
         << static_cast<int>(failure.kind) << " at " << failure.block;
-    EXPECT_EQ(merged.shapes_of_first, first.spec.shapes.size());
+    EXPECT_EQ(merged.shapes_of_first, first.recipe.shapes.size());
     EXPECT_EQ(merged.shapes_of_second, other.shapes.size());
     EXPECT_TRUE(merged.warnings.empty());
     const std::string bytes = nif_bytes(merged.file);

@@ -11,21 +11,22 @@
 #include <vector>
 
 #include "meshgen/osd_reader.h"
-#include "meshgen/small_specs.h"
+#include "meshgen/small_recipes.h"
 #include "meshgen/surface.h"
 
 namespace {
 
-MeshSpec two_shapes() {
-    ShapeSpec tube = small_specs::shape("Tube", SurfaceKind::tube, 8, 11, {"Low"});
+MeshRecipe two_shapes() {
+    ShapeRecipe tube = small_recipes::shape("Tube", SurfaceKind::tube, 8, 11, {"Low"});
     tube.height = 100;
-    ShapeSpec grid = small_specs::shape("Grid", SurfaceKind::grid, 8, 11, {"Low"});
+    ShapeRecipe grid = small_recipes::shape("Grid", SurfaceKind::grid, 8, 11, {"Low"});
     grid.height = 100;
     grid.base = {0, -20, 0};
-    return small_specs::mesh(MeshGame::skyrim_se, {tube, grid});
+    return small_recipes::mesh(MeshGame::skyrim_se, {tube, grid});
 }
 
-std::vector<osd_reader::Data> read_back(const MeshSpec& mesh, const std::vector<SliderData>& data) {
+std::vector<osd_reader::Data> read_back(const MeshRecipe& mesh,
+                                        const std::vector<SliderData>& data) {
     std::vector<osd_reader::Data> read;
     EXPECT_EQ(slider_data_problem(mesh, data), "");
     EXPECT_TRUE(osd_reader::read(make_osd(mesh, data), read));
@@ -33,7 +34,7 @@ std::vector<osd_reader::Data> read_back(const MeshSpec& mesh, const std::vector<
 }
 
 TEST(MakeOsd, WritesEachDataUnderItsNameInOrder) {
-    const MeshSpec mesh = two_shapes();
+    const MeshRecipe mesh = two_shapes();
     const std::vector<osd_reader::Data> read =
         read_back(mesh, {{"TubeWide", "Tube", -1, 2, Movement::outward, {1, 0, 0}, {}},
                          {"GridUp", "Grid", -1, 2, Movement::along, {0, 0, 2}, {}},
@@ -70,11 +71,11 @@ class MovementTest : public ::testing::TestWithParam<MovementCase> {};
 
 // The band's middle moves most, by 4u(1 - u) of it at u of the band.
 TEST_P(MovementTest, MovesTheVerticesOfItsBandAlone) {
-    const MeshSpec mesh = two_shapes();
+    const MeshRecipe mesh = two_shapes();
     const SliderData& data = GetParam().data;
     const std::vector<osd_reader::Data> read = read_back(mesh, {data});
     ASSERT_EQ(read.size(), 1U);
-    const ShapeSpec& shape = data.shape == "Tube" ? mesh.shapes[0] : mesh.shapes[1];
+    const ShapeRecipe& shape = data.shape == "Tube" ? mesh.shapes[0] : mesh.shapes[1];
     const Surface surface = make_surface(shape, mesh.bones);
     std::vector<bool> moved(surface.vertices.size(), false);
     for (const osd_reader::Offset& offset : read[0].offsets) {

@@ -9,7 +9,7 @@ namespace {
 
 // The bones of the torso, which both outfits share, and of the right hand,
 // where Skyrim's skeleton has them (z up, the character facing +y).
-std::vector<BoneSpec> torso() {
+std::vector<BoneRecipe> torso() {
     return {{"NPC Pelvis [Pelv]", {0, 0, 68}},
             {"NPC Spine [Spn0]", {0, 0, 78}},
             {"NPC Spine1 [Spn1]", {0, 0, 90}},
@@ -17,7 +17,7 @@ std::vector<BoneSpec> torso() {
             {"NPC Neck [Neck]", {0, 0, 116}}};
 }
 
-BoneSpec right_hand() { return {"NPC R Hand [RHnd]", {24, 0, 84}}; }
+BoneRecipe right_hand() { return {"NPC R Hand [RHnd]", {24, 0, 84}}; }
 
 const Vector3 front{0, 1, 0};
 const Vector3 back{0, -1, 0};
@@ -26,19 +26,19 @@ constexpr float below_it = -1;
 constexpr float above_it = 2;
 
 // The names of `bones`, in their order.
-std::vector<std::string> names_of(const std::vector<BoneSpec>& bones) {
+std::vector<std::string> names_of(const std::vector<BoneRecipe>& bones) {
     std::vector<std::string> names;
     names.reserve(bones.size());
     std::transform(bones.begin(), bones.end(), std::back_inserter(names),
-                   [](const BoneSpec& bone) { return bone.name; });
+                   [](const BoneRecipe& bone) { return bone.name; });
     return names;
 }
 
 // A tube of `columns` and `rows` standing on `base`, without bones or
 // textures yet.
-ShapeSpec tube(const std::string& name, std::uint16_t columns, std::uint16_t rows,
-               const Vector3& base, float radius, float height) {
-    ShapeSpec shape;
+ShapeRecipe tube(const std::string& name, std::uint16_t columns, std::uint16_t rows,
+                 const Vector3& base, float radius, float height) {
+    ShapeRecipe shape;
     shape.name = name;
     shape.surface = SurfaceKind::tube;
     shape.columns = columns;
@@ -71,12 +71,12 @@ ExampleOutfit example_body() {
     outfit.mesh.bones = torso();
     outfit.mesh.bones.push_back(right_hand());
 
-    ShapeSpec body = tube("Body", 20, 24, {0, 0, 66}, 13, 52);
+    ShapeRecipe body = tube("Body", 20, 24, {0, 0, 66}, 13, 52);
     body.bones = names_of(torso());
     body.textures = {R"(textures\actors\character\example\body.dds)",
                      R"(textures\actors\character\example\body_msn.dds)"};
     body.body_parts = {32};
-    ShapeSpec hands = tube("Hands", 10, 4, {24, 0, 80}, 3, 10);
+    ShapeRecipe hands = tube("Hands", 10, 4, {24, 0, 80}, 3, 10);
     hands.bones = {right_hand().name};
     hands.textures = {R"(textures\actors\character\example\hands.dds)",
                       R"(textures\actors\character\example\hands_msn.dds)"};
@@ -102,7 +102,7 @@ ExampleOutfit example_cloak() {
     outfit.mesh.root_name = "ExampleCloak.nif";
     outfit.mesh.bones = torso();
 
-    ShapeSpec cloak;
+    ShapeRecipe cloak;
     cloak.name = "Cloak";
     cloak.surface = SurfaceKind::grid;
     cloak.columns = 12;
@@ -114,7 +114,7 @@ ExampleOutfit example_cloak() {
     cloak.textures = {R"(textures\armor\example\cloak.dds)",
                       R"(textures\armor\example\cloak_n.dds)"};
     cloak.body_parts = {46};
-    ShapeSpec clasp = tube("Clasp", 8, 2, {0, 14, 112}, 1.5F, 3);
+    ShapeRecipe clasp = tube("Clasp", 8, 2, {0, 14, 112}, 1.5F, 3);
     clasp.bones = {torso()[3].name, torso()[4].name};  // the upper spine and the neck
     clasp.textures = {R"(textures\armor\example\clasp.dds)",
                       R"(textures\armor\example\clasp_n.dds)"};

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "meshgen/mesh_spec.h"
+#include "meshgen/mesh_recipe.h"
 #include "meshgen/osd_file.h"
 
 struct ExampleOutfit {
     std::string data_folder;  // under ShapeData/, and the name of its two files
-    MeshSpec mesh;
+    MeshRecipe mesh;
     std::vector<SliderData> data;
 };
 

@@ -25,7 +25,7 @@
 
 #include "meshgen/examples.h"
 #include "meshgen/make_nif.h"
-#include "meshgen/mesh_spec.h"
+#include "meshgen/mesh_recipe.h"
 #include "meshgen/osd_file.h"
 
 namespace {
@@ -43,7 +43,7 @@ const char* const usage =
 
 // What the command line asks for.
 struct Request {
-    MeshSpec mesh;
+    MeshRecipe mesh;
     std::vector<std::string> textures;
     std::vector<std::uint16_t> body_parts{32};
     std::vector<std::string> sliders;
@@ -70,7 +70,7 @@ bool read_number(const std::string& text, unsigned long largest, unsigned long& 
 }
 
 // NAME=tube:COLUMNSxROWS or NAME=grid:COLUMNSxROWS.
-bool read_shape(const std::string& text, ShapeSpec& shape) {
+bool read_shape(const std::string& text, ShapeRecipe& shape) {
     const std::size_t equals = text.rfind('=');
     const std::size_t colon = text.find(':', equals == std::string::npos ? 0 : equals);
     const std::size_t times = text.find('x', colon == std::string::npos ? 0 : colon);
@@ -123,7 +123,7 @@ bool read_option(const std::string& option, const std::string& value, Request& r
             return fail("--body-parts takes numbers of 0 to 65535, split by commas");
         }
     } else if (option == "--shape") {
-        ShapeSpec shape;
+        ShapeRecipe shape;
         if (!read_shape(value, shape)) {
             return fail("--shape takes NAME=tube:COLUMNSxROWS or NAME=grid:COLUMNSxROWS");
         }
@@ -169,7 +169,7 @@ bool read_request(int argc, char** argv, Request& request) {
 // Spreads the bones up the shapes' height and gives every shape the
 // request's bones, textures, body parts and a place of its own.
 void complete(Request& request) {
-    std::vector<BoneSpec>& bones = request.mesh.bones;
+    std::vector<BoneRecipe>& bones = request.mesh.bones;
     if (bones.empty()) {
         bones.push_back({"Bone", {}});
     }
@@ -179,9 +179,9 @@ void complete(Request& request) {
         bones[i].position = {0, 0, up * shape_height};
     }
     for (std::size_t i = 0; i < request.mesh.shapes.size(); ++i) {
-        ShapeSpec& shape = request.mesh.shapes[i];
+        ShapeRecipe& shape = request.mesh.shapes[i];
         shape.base = {static_cast<float>(i) * shape_spacing, 0, 0};
-        for (const BoneSpec& bone : bones) {
+        for (const BoneRecipe& bone : bones) {
             shape.bones.push_back(bone.name);
         }
         shape.textures = request.textures;
@@ -198,7 +198,7 @@ std::vector<SliderData> slider_data(const Request& request) {
         const float from = static_cast<float>(i) / bands;
         const float to = static_cast<float>(i + 1) / bands;
         std::transform(request.mesh.shapes.begin(), request.mesh.shapes.end(),
-                       std::back_inserter(data), [&](const ShapeSpec& shape) {
+                       std::back_inserter(data), [&](const ShapeRecipe& shape) {
                            return SliderData{shape.name + request.sliders[i],
                                              shape.name,
                                              from,
@@ -250,7 +250,7 @@ bool run(int argc, char** argv) {
     }
     complete(request);
     const std::vector<SliderData> data = slider_data(request);
-    std::string problem = spec_problem(request.mesh);
+    std::string problem = recipe_problem(request.mesh);
     if (problem.empty()) {
         problem = slider_data_problem(request.mesh, data);
     }

@@ -70,17 +70,17 @@ ShapeBlocks add_shape_blocks(FileBuilder& builder, MeshGame game) {
 }
 
 // Sets the bytes of the blocks of `shape`, skinned to the blocks of its bones
-// among `bone_blocks` (one for each bone of `spec`).
-void write_shape(FileBuilder& builder, const MeshSpec& spec, const ShapeSpec& shape,
+// among `bone_blocks` (one for each bone of `recipe`).
+void write_shape(FileBuilder& builder, const MeshRecipe& recipe, const ShapeRecipe& shape,
                  const ShapeBlocks& blocks, const std::vector<std::uint32_t>& bone_blocks) {
-    const Surface surface = make_surface(shape, spec.bones);
+    const Surface surface = make_surface(shape, recipe.bones);
     std::vector<std::uint32_t> skin_bones;
     std::vector<Vector3> bone_positions;
     for (const std::string& name : shape.bones) {
         const auto bone =
-            std::find_if(spec.bones.begin(), spec.bones.end(),
-                         [&](const BoneSpec& candidate) { return candidate.name == name; });
-        skin_bones.push_back(bone_blocks[static_cast<std::size_t>(bone - spec.bones.begin())]);
+            std::find_if(recipe.bones.begin(), recipe.bones.end(),
+                         [&](const BoneRecipe& candidate) { return candidate.name == name; });
+        skin_bones.push_back(bone_blocks[static_cast<std::size_t>(bone - recipe.bones.begin())]);
         bone_positions.push_back(bone->position);
     }
     ShapeReferences references;
@@ -88,7 +88,7 @@ void write_shape(FileBuilder& builder, const MeshSpec& spec, const ShapeSpec& sh
     references.data = blocks.data;
     references.skin = static_cast<std::int32_t>(blocks.skin);
     references.shader = static_cast<std::int32_t>(blocks.shader);
-    if (spec.game == MeshGame::skyrim_se) {
+    if (recipe.game == MeshGame::skyrim_se) {
         builder.set(blocks.shape, tri_shape_block(references, surface));
     } else {
         builder.set(blocks.shape, ni_tri_shape_block(references));
@@ -97,34 +97,34 @@ void write_shape(FileBuilder& builder, const MeshSpec& spec, const ShapeSpec& sh
     builder.set(blocks.skin, dismember_skin_block(blocks.skin_data, blocks.partition, 0, skin_bones,
                                                   shape.body_parts));
     builder.set(blocks.skin_data, skin_data_block(surface, bone_positions));
-    builder.set(blocks.partition, skin_partition_block(surface, shape.bones.size(), spec.game));
+    builder.set(blocks.partition, skin_partition_block(surface, shape.bones.size(), recipe.game));
     builder.set(blocks.shader, lighting_shader_block(blocks.texture_set));
     builder.set(blocks.texture_set, texture_set_block(shape.textures));
 }
 
 }  // namespace
 
-NifFile make_nif_file(const MeshSpec& spec) {
+NifFile make_nif_file(const MeshRecipe& recipe) {
     FileBuilder builder;
     NifHeader& header = builder.file.header;
     header.version_line = "Gamebryo File Format, Version 20.2.0.7";
-    header.stream = spec.game == MeshGame::skyrim_se ? skyrim_se_stream : skyrim_stream;
+    header.stream = recipe.game == MeshGame::skyrim_se ? skyrim_se_stream : skyrim_stream;
     header.author = empty_export_string();
     header.process_script = empty_export_string();
     header.export_script = empty_export_string();
 
     const std::uint32_t root = builder.add("BSFadeNode");
-    const std::uint32_t root_name = builder.string(spec.root_name);
+    const std::uint32_t root_name = builder.string(recipe.root_name);
     std::vector<std::uint32_t> children;
-    for (const BoneSpec& bone : spec.bones) {
+    for (const BoneRecipe& bone : recipe.bones) {
         const std::uint32_t block = builder.add("NiNode");
         builder.set(block, node_block(builder.string(bone.name), bone.position, {}));
         children.push_back(block);
     }
     const std::vector<std::uint32_t> bone_blocks = children;
-    for (const ShapeSpec& shape : spec.shapes) {
-        const ShapeBlocks blocks = add_shape_blocks(builder, spec.game);
-        write_shape(builder, spec, shape, blocks, bone_blocks);
+    for (const ShapeRecipe& shape : recipe.shapes) {
+        const ShapeBlocks blocks = add_shape_blocks(builder, recipe.game);
+        write_shape(builder, recipe, shape, blocks, bone_blocks);
         children.push_back(blocks.shape);
     }
     builder.set(root, node_block(root_name, {0, 0, 0}, children));
@@ -132,7 +132,7 @@ NifFile make_nif_file(const MeshSpec& spec) {
     return builder.file;
 }
 
-std::string make_nif(const MeshSpec& spec) { return nif_bytes(make_nif_file(spec)); }
+std::string make_nif(const MeshRecipe& recipe) { return nif_bytes(make_nif_file(recipe)); }
 
 std::uint32_t table_string(NifHeader& header, const std::string& text) {
     std::vector<std::string>& strings = header.strings;

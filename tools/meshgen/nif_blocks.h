@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "meshgen/mesh_spec.h"
+#include "meshgen/mesh_recipe.h"
 #include "meshgen/surface.h"
 
 // A reference to no block.

@@ -15,15 +15,15 @@ constexpr std::uint32_t osd_version = 1;
 constexpr std::size_t longest_name = 0xFF;
 
 // The shape of `mesh` named `name`, or null.
-const ShapeSpec* shape_named(const MeshSpec& mesh, const std::string& name) {
+const ShapeRecipe* shape_named(const MeshRecipe& mesh, const std::string& name) {
     const auto found = std::find_if(mesh.shapes.begin(), mesh.shapes.end(),
-                                    [&](const ShapeSpec& shape) { return shape.name == name; });
+                                    [&](const ShapeRecipe& shape) { return shape.name == name; });
     return found == mesh.shapes.end() ? nullptr : &*found;
 }
 
 // Appends the data `data` of `shape`, whose surface is `surface`: its name,
 // its count and the offsets of the vertices it moves.
-void append_data(std::string& out, const SliderData& data, const ShapeSpec& shape,
+void append_data(std::string& out, const SliderData& data, const ShapeRecipe& shape,
                  const Surface& surface) {
     std::string offsets;
     std::size_t count = 0;
@@ -60,7 +60,7 @@ void append_data(std::string& out, const SliderData& data, const ShapeSpec& shap
 
 }  // namespace
 
-std::string slider_data_problem(const MeshSpec& mesh, const std::vector<SliderData>& data) {
+std::string slider_data_problem(const MeshRecipe& mesh, const std::vector<SliderData>& data) {
     for (const SliderData& one : data) {
         if (shape_named(mesh, one.shape) == nullptr) {
             return "data \"" + one.name + "\": no shape \"" + one.shape + "\" in the mesh";
@@ -75,13 +75,13 @@ std::string slider_data_problem(const MeshSpec& mesh, const std::vector<SliderDa
     return {};
 }
 
-std::string make_osd(const MeshSpec& mesh, const std::vector<SliderData>& data) {
+std::string make_osd(const MeshRecipe& mesh, const std::vector<SliderData>& data) {
     std::string out;
     append_little_endian(out, osd_tag, 4);
     append_little_endian(out, osd_version, 4);
     append_little_endian(out, data.size(), 4);
     for (const SliderData& one : data) {
-        const ShapeSpec& shape = *shape_named(mesh, one.shape);
+        const ShapeRecipe& shape = *shape_named(mesh, one.shape);
         append_data(out, one, shape, make_surface(shape, mesh.bones));
     }
     return out;

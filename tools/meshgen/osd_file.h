@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "meshgen/mesh_spec.h"
+#include "meshgen/mesh_recipe.h"
 
 // How a slider's data moves the vertices of a shape.
 enum class Movement { outward, along };
@@ -33,10 +33,10 @@ struct SliderData {
 
 // Why `data` cannot be written for `mesh` (a shape it does not hold, a name
 // of more than 255 bytes, an empty band), or empty where it can.
-std::string slider_data_problem(const MeshSpec& mesh, const std::vector<SliderData>& data);
+std::string slider_data_problem(const MeshRecipe& mesh, const std::vector<SliderData>& data);
 
 // The bytes of the .osd file of `data`, in their order, for the shapes of
 // `mesh` (slider_data_problem accepts both).
-std::string make_osd(const MeshSpec& mesh, const std::vector<SliderData>& data);
+std::string make_osd(const MeshRecipe& mesh, const std::vector<SliderData>& data);
 
 #endif  // QUORVEL_TOOLS_MESHGEN_OSD_FILE_H

@@ -99,7 +99,7 @@ void weigh(SurfaceVertex& vertex, const std::vector<Vector3>& bone_positions) {
 }
 
 // The vertex of a tube at `column` around and `row` up, unweighted.
-SurfaceVertex tube_vertex(const ShapeSpec& shape, std::uint32_t column, std::uint32_t row) {
+SurfaceVertex tube_vertex(const ShapeRecipe& shape, std::uint32_t column, std::uint32_t row) {
     const auto [cosine, sine] = cos_sin_of_turn(column, shape.columns);
     const double up = static_cast<double>(row) / (shape.rows - 1);
     SurfaceVertex vertex;
@@ -115,7 +115,7 @@ SurfaceVertex tube_vertex(const ShapeSpec& shape, std::uint32_t column, std::uin
 }
 
 // The vertex of a grid at `column` across and `row` up, unweighted.
-SurfaceVertex grid_vertex(const ShapeSpec& shape, std::uint32_t column, std::uint32_t row) {
+SurfaceVertex grid_vertex(const ShapeRecipe& shape, std::uint32_t column, std::uint32_t row) {
     const double across = static_cast<double>(column) / (shape.columns - 1);
     const double up = static_cast<double>(row) / (shape.rows - 1);
     SurfaceVertex vertex;
@@ -130,17 +130,17 @@ SurfaceVertex grid_vertex(const ShapeSpec& shape, std::uint32_t column, std::uin
 
 }  // namespace
 
-Surface make_surface(const ShapeSpec& shape, const std::vector<BoneSpec>& bones) {
+Surface make_surface(const ShapeRecipe& shape, const std::vector<BoneRecipe>& bones) {
     std::vector<Vector3> bone_positions;
     for (const std::string& name : shape.bones) {
-        const auto bone = std::find_if(bones.begin(), bones.end(), [&](const BoneSpec& candidate) {
-            return candidate.name == name;
-        });
+        const auto bone =
+            std::find_if(bones.begin(), bones.end(),
+                         [&](const BoneRecipe& candidate) { return candidate.name == name; });
         bone_positions.push_back(bone->position);
     }
     const bool tube = shape.surface == SurfaceKind::tube;
     Surface surface;
-    // A surface that spec_problem refuses is made of nothing.
+    // A surface that recipe_problem refuses is made of nothing.
     if (shape.columns < 2 || shape.rows < 2) {
         surface.partition_starts = {0, 0};
         return surface;
@@ -174,6 +174,6 @@ Surface make_surface(const ShapeSpec& shape, const std::vector<BoneSpec>& bones)
     return surface;
 }
 
-float height_fraction(const ShapeSpec& shape, const Vector3& position) {
+float height_fraction(const ShapeRecipe& shape, const Vector3& position) {
     return static_cast<float>((static_cast<double>(position[2]) - shape.base[2]) / shape.height);
 }

@@ -1,4 +1,4 @@
-// The vertices and triangles of a generated shape (mesh_spec.h), computed
+// The vertices and triangles of a generated shape (mesh_recipe.h), computed
 // from its numbers alone: positions, normals, tangents, UVs and skin
 // weights, which each game's blocks then store in their own ways.
 #ifndef QUORVEL_TOOLS_MESHGEN_SURFACE_H
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "meshgen/mesh_spec.h"
+#include "meshgen/mesh_recipe.h"
 
 // The most bones that weigh one vertex, as the skin partitions store them.
 constexpr std::size_t weights_per_vertex = 4;
@@ -39,10 +39,10 @@ struct Surface {
 };
 
 // The surface of `shape`, whose bones are those of `bones` of its names;
-// `shape` is one that spec_problem accepts.
-Surface make_surface(const ShapeSpec& shape, const std::vector<BoneSpec>& bones);
+// `shape` is one that recipe_problem accepts.
+Surface make_surface(const ShapeRecipe& shape, const std::vector<BoneRecipe>& bones);
 
 // The height of `position` on `shape`, from 0 at its base to 1 at its top.
-float height_fraction(const ShapeSpec& shape, const Vector3& position);
+float height_fraction(const ShapeRecipe& shape, const Vector3& position);
 
 #endif  // QUORVEL_TOOLS_MESHGEN_SURFACE_H

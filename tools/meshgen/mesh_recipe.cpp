@@ -1,4 +1,4 @@
-#include "meshgen/mesh_spec.h"
+#include "meshgen/mesh_recipe.h"
 
 #include <algorithm>
 #include <set>
@@ -14,7 +14,7 @@ constexpr std::size_t texture_slots = 9;
 
 // Why no file can hold `shape`, whose bones must be among `bone_names`; empty
 // where one can.
-std::string shape_problem(const ShapeSpec& shape, const std::set<std::string>& bone_names) {
+std::string shape_problem(const ShapeRecipe& shape, const std::set<std::string>& bone_names) {
     const std::string what = "shape \"" + shape.name + "\": ";
     const std::uint16_t fewest_columns = shape.surface == SurfaceKind::tube ? 3 : 2;
     if (shape.columns < fewest_columns || shape.rows < 2) {
@@ -55,11 +55,11 @@ std::string shape_problem(const ShapeSpec& shape, const std::set<std::string>& b
 
 }  // namespace
 
-std::uint32_t vertex_count(const ShapeSpec& shape) {
+std::uint32_t vertex_count(const ShapeRecipe& shape) {
     return static_cast<std::uint32_t>(shape.columns) * shape.rows;
 }
 
-std::uint32_t triangle_count(const ShapeSpec& shape) {
+std::uint32_t triangle_count(const ShapeRecipe& shape) {
     if (shape.columns < 2 || shape.rows < 2) {
         return 0;
     }
@@ -68,19 +68,19 @@ std::uint32_t triangle_count(const ShapeSpec& shape) {
     return 2 * quads_across * (shape.rows - 1U);
 }
 
-std::string spec_problem(const MeshSpec& spec) {
-    std::set<std::string> names{spec.root_name};
+std::string recipe_problem(const MeshRecipe& recipe) {
+    std::set<std::string> names{recipe.root_name};
     std::set<std::string> bone_names;
-    for (const BoneSpec& bone : spec.bones) {
+    for (const BoneRecipe& bone : recipe.bones) {
         if (!names.insert(bone.name).second) {
             return "the name \"" + bone.name + "\" twice";
         }
         bone_names.insert(bone.name);
     }
-    if (spec.shapes.empty()) {
+    if (recipe.shapes.empty()) {
         return "no shapes";
     }
-    for (const ShapeSpec& shape : spec.shapes) {
+    for (const ShapeRecipe& shape : recipe.shapes) {
         if (!names.insert(shape.name).second) {
             return "the name \"" + shape.name + "\" twice";
         }

@@ -3,8 +3,8 @@
 // vertices, skinned to some of the bones by height, with its texture paths
 // and body parts. make_nif.h turns it into a NIF file, osd_file.h into the
 // slider data that BodySlide reads for its shapes.
-#ifndef QUORVEL_TOOLS_MESHGEN_MESH_SPEC_H
-#define QUORVEL_TOOLS_MESHGEN_MESH_SPEC_H
+#ifndef QUORVEL_TOOLS_MESHGEN_MESH_RECIPE_H
+#define QUORVEL_TOOLS_MESHGEN_MESH_RECIPE_H
 
 #include <array>
 #include <cstdint>
@@ -22,12 +22,12 @@ enum class MeshGame { skyrim, skyrim_se };
 enum class SurfaceKind { grid, tube };
 
 // A node of the skeleton, placed in the scene without rotation or scale.
-struct BoneSpec {
+struct BoneRecipe {
     std::string name;
     Vector3 position{};
 };
 
-struct ShapeSpec {
+struct ShapeRecipe {
     std::string name;
     SurfaceKind surface = SurfaceKind::tube;
     // Vertices across (around a tube) and along the height: columns * rows
@@ -51,22 +51,22 @@ struct ShapeSpec {
     std::vector<std::uint16_t> body_parts{32};
 };
 
-struct MeshSpec {
+struct MeshRecipe {
     MeshGame game = MeshGame::skyrim_se;
     std::string root_name = "Scene Root";
-    std::vector<BoneSpec> bones;
-    std::vector<ShapeSpec> shapes;
+    std::vector<BoneRecipe> bones;
+    std::vector<ShapeRecipe> shapes;
 };
 
 // The number of vertices and of triangles of `shape` (no triangles for a
 // surface of fewer than 2 columns or rows).
-std::uint32_t vertex_count(const ShapeSpec& shape);
-std::uint32_t triangle_count(const ShapeSpec& shape);
+std::uint32_t vertex_count(const ShapeRecipe& shape);
+std::uint32_t triangle_count(const ShapeRecipe& shape);
 
-// Why `spec` cannot be made into a NIF file (a surface too small, or past
+// Why `recipe` cannot be made into a NIF file (a surface too small, or past
 // the 65535 vertices or triangles that a shape counts, a shape without
 // bones or partitions or with more than 9 textures, a bone that names no
 // bone of the mesh, a name twice), or empty where it can.
-std::string spec_problem(const MeshSpec& spec);
+std::string recipe_problem(const MeshRecipe& recipe);
 
-#endif  // QUORVEL_TOOLS_MESHGEN_MESH_SPEC_H
+#endif  // QUORVEL_TOOLS_MESHGEN_MESH_RECIPE_H
