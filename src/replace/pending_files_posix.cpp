@@ -53,7 +53,7 @@ struct Entry {
     char name[longest + 1];
 };
 
-Entry entries[8];
+Entry entries[capacity];
 sigset_t taken_over;  // the signals whose default action was replaced
 int entered = 0;
 

@@ -27,7 +27,7 @@ constexpr UINT interrupted_status = 0xC000013AU;  // STATUS_CONTROL_C_EXIT
 // Taken while a temporary file is made, renamed or removed, and by the
 // console's handler, which runs on a thread of its own.
 SRWLOCK table_lock = SRWLOCK_INIT;
-std::wstring entries[8];
+std::wstring entries[capacity];
 int entered = 0;
 
 // Taken by a Hold around the table's lock, never by the handler: the

@@ -12,14 +12,18 @@
 #include <set>
 #include <system_error>
 
+#include "replace/pending_files.h"
 #include "shapedata/binary_stream.h"
 #include "shapedata/sha256.h"
 
 namespace {
 
 // A batch holds this many files open at most (a folder's descriptor each, on
-// POSIX systems), well within any system's limit of open files.
+// POSIX systems), well within any system's limit of open files, and each of
+// them pending until it is put in place.
 constexpr std::size_t batch_size = 64;
+static_assert(batch_size < pending_files::capacity,
+              "every file of a batch is pending at once, beside a save");
 
 // Writes `size` bytes of `data` to `stream`, and adds them to `hash`.
 bool write_hashed(std::FILE* stream, const char* data, std::size_t size, Sha256& hash) {

@@ -50,6 +50,26 @@ TEST_F(PlacedFilesTest, CopiesTheBytesIntoTheFoldersItMakesAndHashesThem) {
     EXPECT_EQ(read_file(folder / "Out/ShapeData/M/mesh.nif"), "mesh");
 }
 
+// More files than one batch holds, each pending until it is put in place:
+// a merge of outfits with many data files.
+TEST_F(PlacedFilesTest, PlacesMoreFilesThanABatchHolds) {
+    write_file(folder / "a.osd", data_bytes);
+    std::vector<FileToPlace> files;
+    for (int at = 0; at < 150; ++at) {
+        files.push_back(copy_of("a.osd", "Out/ShapeData/M/" + std::to_string(at) + ".osd"));
+    }
+    PlacedFiles placed;
+    FileFault fault;
+    ASSERT_TRUE(placed.place(files, fault)) << fault.path;
+    placed.keep();
+    EXPECT_EQ(placed.placed().size(), files.size());
+    for (int at : {0, 7, 8, 63, 64, 149}) {
+        EXPECT_EQ(read_file(folder / ("Out/ShapeData/M/" + std::to_string(at) + ".osd")),
+                  data_bytes)
+            << at;
+    }
+}
+
 TEST_F(PlacedFilesTest, TakesBackWhatItMadeUnlessKeptAndLeavesWhatWasThere) {
     write_file(folder / "a.osd", data_bytes);
     fs::create_directories(folder / "Out/ShapeData");
