@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr std::uint32_t round_constants[64] = {
@@ -20,13 +25,7 @@ std::uint32_t rotate_right(std::uint32_t value, unsigned bits) {
     return (value >> bits) | (value << (32U - bits));
 }
 
-}  // namespace
-
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
-
-void Sha256::add_block(const unsigned char* block) {
+void add_block_portably(std::uint32_t* state, const unsigned char* block) {
     std::uint32_t schedule[64];
     for (std::size_t at = 0; at < 16; ++at) {
         schedule[at] = static_cast<std::uint32_t>(block[4 * at]) << 24U |
@@ -41,14 +40,14 @@ void Sha256::add_block(const unsigned char* block) {
                                  rotate_right(schedule[at - 2], 19) ^ (schedule[at - 2] >> 10U);
         schedule[at] = schedule[at - 16] + s0 + schedule[at - 7] + s1;
     }
-    std::uint32_t a = state_[0];
-    std::uint32_t b = state_[1];
-    std::uint32_t c = state_[2];
-    std::uint32_t d = state_[3];
-    std::uint32_t e = state_[4];
-    std::uint32_t f = state_[5];
-    std::uint32_t g = state_[6];
-    std::uint32_t h = state_[7];
+    std::uint32_t a = state[0];
+    std::uint32_t b = state[1];
+    std::uint32_t c = state[2];
+    std::uint32_t d = state[3];
+    std::uint32_t e = state[4];
+    std::uint32_t f = state[5];
+    std::uint32_t g = state[6];
+    std::uint32_t h = state[7];
     for (unsigned at = 0; at < 64; ++at) {
         const std::uint32_t s1 = rotate_right(e, 6) ^ rotate_right(e, 11) ^ rotate_right(e, 25);
         const std::uint32_t choice = (e & f) ^ (~e & g);
@@ -64,15 +63,106 @@ void Sha256::add_block(const unsigned char* block) {
         b = a;
         a = first + s0 + majority;
     }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    state_[4] += e;
-    state_[5] += f;
-    state_[6] += g;
-    state_[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
 }
+
+void add_blocks_portably(std::uint32_t* state, const unsigned char* blocks, std::size_t count) {
+    for (std::size_t at = 0; at < count; ++at) {
+        add_block_portably(state, blocks + 64 * at);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUORVEL_SHA256_INSTRUCTIONS 1
+
+// Whether the processor has the SHA instructions and the SSE4.1 and SSSE3
+// ones that go with them (CPUID leaf 7 EBX bit 29; leaf 1 ECX bits 19, 9).
+bool has_sha_instructions() {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & (1U << 19U)) == 0 ||
+        (ecx & (1U << 9U)) == 0) {
+        return false;
+    }
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1U << 29U)) != 0;
+}
+
+// The blocks by the SHA instructions, which keep the state as two vectors
+// (A B E F and C D G H) and run two rounds an instruction, four words of the
+// schedule at once.
+__attribute__((target("sha,sse4.1,ssse3"))) void add_blocks_by_instructions(
+    std::uint32_t* state, const unsigned char* blocks, std::size_t count) {
+    // Each 32-bit word of a block is big-endian.
+    const __m128i byte_order = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (std::size_t block = 0; block < count; ++block) {
+        const unsigned char* bytes = blocks + 64 * block;
+        const __m128i abef_before = abef;
+        const __m128i cdgh_before = cdgh;
+        __m128i words[4];
+        for (std::size_t group = 0; group < 16; ++group) {
+            __m128i& current = words[group % 4];
+            if (group < 4) {
+                current = _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * group)),
+                    byte_order);
+            } else {
+                const __m128i& older = words[(group + 1) % 4];
+                const __m128i& previous = words[(group + 2) % 4];
+                const __m128i& last = words[(group + 3) % 4];
+                current = _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(current, older),
+                                                             _mm_alignr_epi8(last, previous, 4)),
+                                               last);
+            }
+            __m128i message = _mm_add_epi32(
+                current,
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(round_constants + 4 * group)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+            message = _mm_shuffle_epi32(message, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+        }
+        abef = _mm_add_epi32(abef, abef_before);
+        cdgh = _mm_add_epi32(cdgh, cdgh_before);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
+}
+#endif
+
+Sha256::AddBlocks fastest_add_blocks() {
+#ifdef QUORVEL_SHA256_INSTRUCTIONS
+    static const Sha256::AddBlocks chosen =
+        has_sha_instructions() ? add_blocks_by_instructions : add_blocks_portably;
+    return chosen;
+#else
+    return add_blocks_portably;
+#endif
+}
+
+}  // namespace
+
+Sha256::Sha256(Engine engine)
+    : add_blocks_(engine == Engine::fastest ? fastest_add_blocks() : add_blocks_portably),
+      state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
 void Sha256::add(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -86,12 +176,13 @@ void Sha256::add(const void* data, std::size_t size) {
         if (pending_size_ < sizeof pending_) {
             return;
         }
-        add_block(pending_);
+        add_blocks_(state_, pending_, 1);
         pending_size_ = 0;
     }
-    for (; size >= sizeof pending_; bytes += sizeof pending_, size -= sizeof pending_) {
-        add_block(bytes);
-    }
+    const std::size_t whole = size / sizeof pending_;
+    add_blocks_(state_, bytes, whole);
+    bytes += whole * sizeof pending_;
+    size -= whole * sizeof pending_;
     std::memcpy(pending_, bytes, size);
     pending_size_ = size;
 }

@@ -10,7 +10,12 @@
 // The hash of bytes handed in pieces.
 class Sha256 {
 public:
-    Sha256();
+    // How the blocks are hashed: by the processor's SHA instructions where it
+    // has them (x86-64), else portably; `portable` always portably, for the
+    // tests that hold the two to one result.
+    enum class Engine { fastest, portable };
+
+    explicit Sha256(Engine engine = Engine::fastest);
 
     void add(const void* data, std::size_t size);
 
@@ -18,9 +23,12 @@ public:
     // padding: nothing is to be added after.
     std::string hex_digest();
 
-private:
-    void add_block(const unsigned char* block);
+    // Hashes `count` whole blocks of 64 bytes into `state`.
+    using AddBlocks = void (*)(std::uint32_t* state, const unsigned char* blocks,
+                               std::size_t count);
 
+private:
+    AddBlocks add_blocks_;
     std::uint32_t state_[8];
     unsigned char pending_[64]{};
     std::size_t pending_size_ = 0;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
 
-std::string hash_of(const std::string& bytes, std::size_t piece) {
-    Sha256 hash;
+std::string hash_of(const std::string& bytes, std::size_t piece,
+                    Sha256::Engine engine = Sha256::Engine::fastest) {
+    Sha256 hash(engine);
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         hash.add(bytes.data() + at, std::min(piece, bytes.size() - at));
     }
@@ -31,9 +33,30 @@ TEST(Sha256Test, GivesTheStandardsDigestsHoweverTheBytesArePieced) {
     for (const auto& vector : vectors) {
         for (const std::size_t piece :
              {std::size_t{1000000}, std::size_t{1}, std::size_t{63}, std::size_t{65}}) {
-            EXPECT_EQ(hash_of(vector.bytes, piece), vector.digest)
-                << vector.bytes.size() << " bytes in pieces of " << piece;
+            for (const Sha256::Engine engine :
+                 {Sha256::Engine::fastest, Sha256::Engine::portable}) {
+                EXPECT_EQ(hash_of(vector.bytes, piece, engine), vector.digest)
+                    << vector.bytes.size() << " bytes in pieces of " << piece;
+            }
         }
+    }
+}
+
+// The processor's SHA instructions, where it has them, give what the
+// portable rounds give, for every length of a last block and for bytes of
+// every value.
+TEST(Sha256Test, HashesAlikeWithTheProcessorsInstructionsAndWithout) {
+    std::string bytes;
+    std::uint32_t seed = 12345;
+    for (std::size_t at = 0; at < 4096 + 200; ++at) {
+        seed = seed * 1103515245U + 12345U;
+        bytes += static_cast<char>(seed >> 24U);
+    }
+    for (std::size_t size = 0; size <= bytes.size(); size += size < 300 ? 1 : 997) {
+        const std::string piece = bytes.substr(0, size);
+        EXPECT_EQ(hash_of(piece, 4096, Sha256::Engine::fastest),
+                  hash_of(piece, 4096, Sha256::Engine::portable))
+            << size << " bytes";
     }
 }
 
