@@ -207,10 +207,9 @@ std::FILE* ReplacementFile::create() {
     // The old file's name, cut short where the folder takes no longer name.
     const sys::NativeString& name = sys::target_name(*state.target);
     const std::size_t longest = sys::longest_name(*state.target);
-    std::mt19937_64 random = seeded_name_generator();
     for (int attempt = 0; attempt < 100; ++attempt) {
         sys::OwnedHandle file;
-        switch (state.make_temporary(temporary_name(name, longest, random()), file)) {
+        switch (state.make_temporary(temporary_name(name, longest, name_generator()()), file)) {
             case sys::Created::name_taken:
                 continue;
             case sys::Created::failed:

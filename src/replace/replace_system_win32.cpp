@@ -736,8 +736,8 @@ bool replace(Target& target, Kind kind, const std::wstring& name, std::string& e
         if (kept != 0) {
             SetFileAttributesW(temporary.c_str(), kept);
         }
-        const std::wstring backup = in_folder(
-            target, temporary_name(target.name, longest_name_units, seeded_name_generator()()));
+        const std::wstring backup =
+            in_folder(target, temporary_name(target.name, longest_name_units, name_generator()()));
         // In the table from before the swap, so that an end from outside
         // removes it wherever it is only the old content beside the new.
         const pending_files::Location backup_location{backup.c_str()};

@@ -22,11 +22,15 @@ inline bool continues_a_character(wchar_t unit) { return unit >= 0xDC00 && unit 
 // hex digits and ".tmp".
 constexpr std::size_t temporary_suffix_length = 21;
 
-// A generator of the random part of temporary names, seeded anew from the
-// system's entropy, so that two runs are unlikely to pick one name.
-inline std::mt19937_64 seeded_name_generator() {
-    std::random_device entropy;
-    return std::mt19937_64((std::uint64_t{entropy()} << 32U) ^ entropy());
+// The generator of the random part of temporary names, one a thread, seeded
+// from the system's entropy at its first use, so that two runs are unlikely
+// to pick one name (and a run of many files opens the entropy source once).
+inline std::mt19937_64& name_generator() {
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device entropy;
+        return std::mt19937_64((std::uint64_t{entropy()} << 32U) ^ entropy());
+    }();
+    return generator;
 }
 
 // `name`, a dot, the sixteen hex digits of `random` and ".tmp": where that
