@@ -27,7 +27,7 @@ struct Location {
 
 // How many files the table holds at once: a batch of files written
 // together, each pending until it is put in place, and a save beside them.
-constexpr std::size_t capacity = 80;
+constexpr std::size_t capacity = 264;
 
 // The longest name (POSIX) or path (Windows), in units, that the table
 // holds.

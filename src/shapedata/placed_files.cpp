@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 
+#include "project/concurrent_call.h"
 #include "replace/pending_files.h"
 #include "shapedata/binary_stream.h"
 #include "shapedata/sha256.h"
@@ -21,9 +23,13 @@ namespace {
 // A batch holds this many files open at most (a folder's descriptor each, on
 // POSIX systems), well within any system's limit of open files, and each of
 // them pending until it is put in place.
-constexpr std::size_t batch_size = 64;
+constexpr std::size_t batch_size = 256;
 static_assert(batch_size < pending_files::capacity,
               "every file of a batch is pending at once, beside a save");
+
+// The bytes a copy reads at once; a piece this long is hashed on a thread of
+// its own while it is written.
+constexpr std::size_t piece_size = std::size_t{1} << 20U;
 
 // Writes `size` bytes of `data` to `stream`, and adds them to `hash`.
 bool write_hashed(std::FILE* stream, const char* data, std::size_t size, Sha256& hash) {
@@ -32,9 +38,11 @@ bool write_hashed(std::FILE* stream, const char* data, std::size_t size, Sha256&
     return std::fwrite(data, 1, size, stream) == size;
 }
 
-// Writes the bytes of `file` to `stream`, hashed into `hash`.
+// Writes the bytes of `file` to `stream`, hashed into `hash`; a copy is read
+// into `pieces` in turn.
 // @return false, with `fault` set to the file whose read or write failed.
-bool write_content(const FileToPlace& file, std::FILE* stream, Sha256& hash, FileFault& fault) {
+bool write_content(const FileToPlace& file, std::FILE* stream, Sha256& hash,
+                   std::vector<char> (&pieces)[2], FileFault& fault) {
     if (file.source.empty()) {
         if (!write_hashed(stream, file.bytes.data(), file.bytes.size(), hash)) {
             fault = {file.path, Reason::system(error_text(errno != 0 ? errno : EIO))};
@@ -47,17 +55,37 @@ bool write_content(const FileToPlace& file, std::FILE* stream, Sha256& hash, Fil
         fault = {file.source, Reason::system(error_text(errno))};
         return false;
     }
-    char buffer[1 << 16];
+    // Two pieces: while one is hashed on a thread of its own, it is written
+    // and the next is read, so that the hash costs little more than the copy.
+    for (std::vector<char>& piece : pieces) {
+        piece.resize(piece_size);
+    }
     int read_error = 0;
-    for (;;) {
-        const std::size_t got = read_chunk(source.get(), buffer, sizeof buffer, read_error);
-        if (got > 0 && !write_hashed(stream, buffer, got, hash)) {
-            fault = {file.path, Reason::system(error_text(errno != 0 ? errno : EIO))};
+    std::size_t got = read_chunk(source.get(), pieces[0].data(), piece_size, read_error);
+    for (std::size_t at = 0; got > 0; at ^= 1U) {
+        const char* bytes = pieces[at].data();
+        auto hash_piece = [&hash, bytes, got] { hash.add(bytes, got); };
+        std::optional<ConcurrentCall> hashing;
+        if (got >= piece_size) {
+            hashing.emplace(hash_piece);
+        } else {
+            hash_piece();
+        }
+        errno = 0;
+        const bool written = std::fwrite(bytes, 1, got, stream) == got;
+        const int write_error = errno != 0 ? errno : EIO;
+        std::size_t next = 0;
+        if (written && got == piece_size) {
+            next = read_chunk(source.get(), pieces[at ^ 1U].data(), piece_size, read_error);
+        }
+        if (hashing) {
+            (void)hashing->wait();  // adding to a hash throws nothing
+        }
+        if (!written) {
+            fault = {file.path, Reason::system(error_text(write_error))};
             return false;
         }
-        if (got < sizeof buffer) {
-            break;
-        }
+        got = next;
     }
     if (read_error != 0) {
         fault = {file.source, Reason::system(error_text(read_error))};
@@ -144,7 +172,7 @@ std::unique_ptr<ReplacementFile> PlacedFiles::write_one(const FileToPlace& file,
         return nullptr;
     }
     Sha256 hash;
-    if (!write_content(file, stream, hash, fault)) {
+    if (!write_content(file, stream, hash, pieces_, fault)) {
         return nullptr;
     }
     if (!target->finish(ReplacementFile::Sync::with_the_others)) {

@@ -78,6 +78,8 @@ private:
 
     std::vector<PlacedFile> placed_;
     std::vector<std::filesystem::path> folders_;
+    // The two pieces that a copy reads into in turn, made at the first copy.
+    std::vector<char> pieces_[2];
     bool kept_ = false;
 };
 

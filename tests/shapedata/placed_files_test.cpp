@@ -50,12 +50,32 @@ TEST_F(PlacedFilesTest, CopiesTheBytesIntoTheFoldersItMakesAndHashesThem) {
     EXPECT_EQ(read_file(folder / "Out/ShapeData/M/mesh.nif"), "mesh");
 }
 
+// A copy of many pieces, each hashed while it is written: the hash is that of
+// every byte, in order, and so are the bytes.
+TEST_F(PlacedFilesTest, HashesACopyOfManyPiecesAsItsBytes) {
+    std::string bytes;
+    for (std::size_t at = 0; at < (std::size_t{7} << 19U) + 123; ++at) {
+        bytes += static_cast<char>((at * 2654435761U) >> 24U);
+    }
+    write_file(folder / "big.osd", bytes);
+    PlacedFiles placed;
+    FileFault fault;
+    ASSERT_TRUE(placed.place({copy_of("big.osd", "Out/ShapeData/M/big.osd")}, fault)) << fault.path;
+    placed.keep();
+    Sha256 hash(Sha256::Engine::portable);
+    hash.add(bytes.data(), bytes.size());
+    EXPECT_EQ(placed.placed()[0].sha256, hash.hex_digest());
+    EXPECT_EQ(read_file(folder / "Out/ShapeData/M/big.osd"), bytes);
+}
+
 // More files than one batch holds, each pending until it is put in place:
 // a merge of outfits with many data files.
 TEST_F(PlacedFilesTest, PlacesMoreFilesThanABatchHolds) {
     write_file(folder / "a.osd", data_bytes);
+    const int count = 300;
     std::vector<FileToPlace> files;
-    for (int at = 0; at < 150; ++at) {
+    files.reserve(count);
+    for (int at = 0; at < count; ++at) {
         files.push_back(copy_of("a.osd", "Out/ShapeData/M/" + std::to_string(at) + ".osd"));
     }
     PlacedFiles placed;
@@ -63,7 +83,7 @@ TEST_F(PlacedFilesTest, PlacesMoreFilesThanABatchHolds) {
     ASSERT_TRUE(placed.place(files, fault)) << fault.path;
     placed.keep();
     EXPECT_EQ(placed.placed().size(), files.size());
-    for (int at : {0, 7, 8, 63, 64, 149}) {
+    for (int at : {0, 7, 8, 255, 256, count - 1}) {
         EXPECT_EQ(read_file(folder / ("Out/ShapeData/M/" + std::to_string(at) + ".osd")),
                   data_bytes)
             << at;
