@@ -1,5 +1,6 @@
 // Threads of POSIX systems.
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstddef>
 #include <cstring>
@@ -27,10 +28,20 @@ bool start_posix_thread(const ThreadEntry* entry, std::uintptr_t& thread) {
         return false;
     }
     pthread_t started{};
+    // The thread starts with every signal blocked, as it inherits them: a
+    // signal that ends the run is then handled on the main thread, never
+    // while the main thread holds it off to change what its handler reads.
+    sigset_t all{};
+    sigset_t before{};
+    (void)sigfillset(&all);
+    const bool blocked = pthread_sigmask(SIG_SETMASK, &all, &before) == 0;
     // The entry is only read.
     const bool created =
-        pthread_attr_setstacksize(&attributes, thread_stack_bytes) == 0 &&
+        blocked && pthread_attr_setstacksize(&attributes, thread_stack_bytes) == 0 &&
         pthread_create(&started, &attributes, enter_thread, const_cast<ThreadEntry*>(entry)) == 0;
+    if (blocked) {
+        (void)pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
     (void)pthread_attr_destroy(&attributes);
     if (!created) {
         return false;

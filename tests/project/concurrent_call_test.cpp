@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -146,5 +150,29 @@ TEST(ConcurrentCallTest, HandsTheCallerWhatTheCallThrew) {
         }
     }
 }
+
+#ifndef _WIN32
+// A signal that ends the run is handled on the main thread, which holds it
+// off while it changes what the handler reads (the table of pending files):
+// a thread of a call that took one meanwhile would run the handler beside
+// that change. The thread blocks every signal; its caller keeps its own mask.
+TEST(ConcurrentCallTest, ThreadBlocksEverySignalAndTheCallerKeepsItsMask) {
+    sigset_t none{};
+    sigset_t before{};
+    sigemptyset(&none);
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &none, &before), 0);
+    sigset_t on_the_thread{};
+    auto work = [&] { (void)pthread_sigmask(SIG_SETMASK, nullptr, &on_the_thread); };
+    ConcurrentCall call(work);
+    ASSERT_TRUE(call.has_own_thread());
+    EXPECT_EQ(call.wait(), nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGRTMIN, SIGRTMAX}) {
+        EXPECT_EQ(sigismember(&on_the_thread, signal), 1) << signal;
+    }
+    sigset_t after{};
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, &after), 0);
+    EXPECT_EQ(sigismember(&after, SIGINT), 0);
+}
+#endif
 
 }  // namespace
