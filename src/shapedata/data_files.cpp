@@ -522,7 +522,7 @@ bool owner_of(const OwnFiles& own, const FileSystemView& view, const std::string
 
 bool read_record(const FileSystemView& view, const std::string& folder, Record& record,
                  FileFault& fault) {
-    record.entries.clear();
+    record.clear();
     const std::string path = path_in(folder, record_name);
     if (!view.regular_file_size(path)) {
         return true;

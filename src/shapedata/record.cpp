@@ -2,6 +2,7 @@
 #include "record.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "project/ascii_case.h"
 
@@ -69,8 +70,6 @@ bool is_hash(std::string_view text) {
            text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-bool same_path(std::string_view a, std::string_view b) { return lower_ascii(a) == lower_ascii(b); }
-
 // Reads one line of entry into `entry`.
 bool parse_entry(std::string_view line, RecordEntry& entry) {
     std::string_view fields[4];
@@ -90,41 +89,44 @@ bool parse_entry(std::string_view line, RecordEntry& entry) {
 }  // namespace
 
 bool MergeOfRecord::same_as(const MergeOfRecord& other) const {
-    return same_path(project, other.project) && outfit == other.outfit;
+    return lower_ascii(project) == lower_ascii(other.project) && outfit == other.outfit;
 }
 
 const RecordEntry* Record::entry_of(std::string_view path) const {
-    const auto found =
-        std::find_if(entries.begin(), entries.end(),
-                     [path](const RecordEntry& entry) { return same_path(entry.path, path); });
-    return found != entries.end() ? &*found : nullptr;
+    const auto found = index_.find(lower_ascii(path));
+    return found != index_.end() ? &entries_[found->second] : nullptr;
 }
 
 void Record::put(RecordEntry entry) {
-    const auto found =
-        std::find_if(entries.begin(), entries.end(),
-                     [&entry](const RecordEntry& old) { return same_path(old.path, entry.path); });
-    if (found != entries.end()) {
-        *found = std::move(entry);
+    const auto [found, added] = index_.emplace(lower_ascii(entry.path), entries_.size());
+    if (added) {
+        entries_.push_back(std::move(entry));
     } else {
-        entries.push_back(std::move(entry));
+        entries_[found->second] = std::move(entry);
     }
 }
 
 void Record::keep_only(const MergeOfRecord& merge, const std::vector<std::string>& kept) {
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const RecordEntry& entry) {
-                                     return entry.merge.same_as(merge) &&
-                                            std::none_of(kept.begin(), kept.end(),
-                                                         [&](const std::string& path) {
-                                                             return same_path(path, entry.path);
-                                                         });
-                                 }),
-                  entries.end());
+    std::unordered_set<std::string> kept_paths;
+    for (const std::string& path : kept) {
+        kept_paths.insert(lower_ascii(path));
+    }
+    std::vector<RecordEntry> entries = std::move(entries_);
+    clear();
+    for (RecordEntry& entry : entries) {
+        if (!entry.merge.same_as(merge) || kept_paths.count(lower_ascii(entry.path)) != 0) {
+            put(std::move(entry));
+        }
+    }
+}
+
+void Record::clear() {
+    entries_.clear();
+    index_.clear();
 }
 
 bool parse_record(std::string_view text, Record& record, int& bad_line) {
-    record.entries.clear();
+    record.clear();
     int number = 0;
     while (!text.empty()) {
         ++number;
@@ -154,7 +156,7 @@ bool parse_record(std::string_view text, Record& record, int& bad_line) {
 std::string record_text(const Record& record) {
     std::string text(first_line);
     text += '\n';
-    for (const RecordEntry& entry : record.entries) {
+    for (const RecordEntry& entry : record.entries()) {
         text += entry.sha256 + '\t' + escaped(entry.path) + '\t' + escaped(entry.merge.project) +
                 '\t' + escaped(entry.merge.outfit) + '\n';
     }

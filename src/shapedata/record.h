@@ -13,8 +13,10 @@
 #ifndef QUORVEL_SHAPEDATA_RECORD_H
 #define QUORVEL_SHAPEDATA_RECORD_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The record's name in the merged outfit's data folder.
@@ -36,8 +38,12 @@ struct RecordEntry {
     MergeOfRecord merge;
 };
 
-struct Record {
-    std::vector<RecordEntry> entries;
+// The entries in the order they were put, each path once; looked up by a
+// table of their paths in lower case, so that a record of many files costs
+// no more than reading it.
+class Record {
+public:
+    [[nodiscard]] const std::vector<RecordEntry>& entries() const { return entries_; }
 
     // The entry of the file at `path` (compared in any ASCII case); null
     // where the record holds none.
@@ -48,6 +54,12 @@ struct Record {
 
     // Takes out every entry of `merge` whose path is not in `kept`.
     void keep_only(const MergeOfRecord& merge, const std::vector<std::string>& kept);
+
+    void clear();
+
+private:
+    std::vector<RecordEntry> entries_;
+    std::unordered_map<std::string, std::size_t> index_;  // lower-case path -> entry
 };
 
 // Reads `text`, a record's content, into `record`.

@@ -16,10 +16,10 @@ TEST(RecordTest, ReadsBackWhatItWritesWhateverTheNamesHold) {
     Record read;
     int bad_line = 0;
     ASSERT_TRUE(parse_record(record_text(record), read, bad_line)) << bad_line;
-    ASSERT_EQ(read.entries.size(), 2U);
-    EXPECT_EQ(read.entries[1].path, "ShapeData/M/a\tb\\c.nif");
-    EXPECT_EQ(read.entries[1].merge.project, "SliderSets/x\ny.osp");
-    EXPECT_EQ(read.entries[1].merge.outfit, "Out\rfit \\t");
+    ASSERT_EQ(read.entries().size(), 2U);
+    EXPECT_EQ(read.entries()[1].path, "ShapeData/M/a\tb\\c.nif");
+    EXPECT_EQ(read.entries()[1].merge.project, "SliderSets/x\ny.osp");
+    EXPECT_EQ(read.entries()[1].merge.outfit, "Out\rfit \\t");
     EXPECT_EQ(record_text(read), record_text(record));
 }
 
@@ -30,11 +30,11 @@ TEST(RecordTest, KnowsAFileAndAMergeByTheirNamesInAnyCase) {
     EXPECT_EQ(record.entry_of("ShapeData/M/Body2.osd"), nullptr);
     const MergeOfRecord same{"sliderSETS/m.osp", "Merged"};
     const MergeOfRecord other_outfit{"SliderSets/M.osp", "merged"};
-    EXPECT_TRUE(record.entries[0].merge.same_as(same));
-    EXPECT_FALSE(record.entries[0].merge.same_as(other_outfit));
+    EXPECT_TRUE(record.entries()[0].merge.same_as(same));
+    EXPECT_FALSE(record.entries()[0].merge.same_as(other_outfit));
     record.put({hash_b, "SHAPEDATA/M/BODY.OSD", {"SliderSets/M.osp", "Merged"}});
-    ASSERT_EQ(record.entries.size(), 1U);
-    EXPECT_EQ(record.entries[0].sha256, hash_b);
+    ASSERT_EQ(record.entries().size(), 1U);
+    EXPECT_EQ(record.entries()[0].sha256, hash_b);
 }
 
 TEST(RecordTest, KeepsOnlyTheFilesOfAMergeItIsToldToAndEveryOtherMergesFiles) {
@@ -45,9 +45,9 @@ TEST(RecordTest, KeepsOnlyTheFilesOfAMergeItIsToldToAndEveryOtherMergesFiles) {
     record.put({hash_a, "ShapeData/M/b.osd", mine});
     record.put({hash_a, "ShapeData/M/c.osd", theirs});
     record.keep_only(mine, {"shapedata/m/B.osd"});
-    ASSERT_EQ(record.entries.size(), 2U);
-    EXPECT_EQ(record.entries[0].path, "ShapeData/M/b.osd");
-    EXPECT_EQ(record.entries[1].path, "ShapeData/M/c.osd");
+    ASSERT_EQ(record.entries().size(), 2U);
+    EXPECT_EQ(record.entries()[0].path, "ShapeData/M/b.osd");
+    EXPECT_EQ(record.entries()[1].path, "ShapeData/M/c.osd");
 }
 
 TEST(RecordTest, RefusesATextThatIsNoRecordAndSaysWhere) {
