@@ -94,11 +94,11 @@ std::string error_text(int error);
 //    where only that may be given, and a group that differs gets no
 //    access), then its ACL (system.posix_acl_access, none where it has
 //    none), mode and user.* attributes, never more open on the way than at
-//    the end; a new file gets what open(2) gives a file that it creates
-//    there with the permission bits of Options::new_file_mode (0666, as
-//    fopen asks): the folder's default ACL cut to them where the folder has
-//    one, else those bits less the umask. A failure to give the mode or the
-//    ACL fails the save.
+//    the end. A failure to give the mode or the ACL fails the save. A new
+//    file is created with the permission bits of Options::new_file_mode
+//    (0666, as fopen asks), and so has what open(2) gives it: the folder's
+//    default ACL cut to them where the folder has one, else those bits less
+//    the umask.
 // 5. commit() checks the stream's error flag, flushes it, syncs the file to
 //    the disk, closes it, checks the name (2) and puts the file in its place:
 //    renameat over the old file; for a new file never over one that another

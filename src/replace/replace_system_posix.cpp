@@ -201,20 +201,11 @@ void take_lock(int descriptor, const std::function<void()>& before_waiting, bool
     }
 }
 
-// The file mode creation mask, which can only be read by setting it; the
-// tool has no other thread that could create a file meanwhile.
-mode_t creation_mask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
 // ---- Access control lists and extended attributes -------------------------
 
 #ifdef __linux__
 
 constexpr char access_acl[] = "system.posix_acl_access";
-constexpr char default_acl[] = "system.posix_acl_default";
 
 // A file system that keeps no extended attributes of this kind (exFAT,
 // vfat, ramfs) says one of these.
@@ -246,10 +237,8 @@ bool read_attribute(int descriptor, const char* name, std::vector<char>& value) 
 // tag, two-byte permissions and a four-byte id, all little-endian.
 constexpr std::size_t acl_header_size = 4;
 constexpr std::size_t acl_entry_size = 8;
-constexpr unsigned acl_user_obj = 0x01;
 constexpr unsigned acl_group_obj = 0x04;
 constexpr unsigned acl_mask = 0x10;
-constexpr unsigned acl_other = 0x20;
 
 unsigned read_16(const std::vector<char>& acl, std::size_t at) {
     return static_cast<unsigned char>(acl[at]) |
@@ -270,23 +259,6 @@ std::size_t entry_of(const std::vector<char>& acl, unsigned tag) {
         }
     }
     return 0;
-}
-
-// The access ACL that a file created with `mode` gets in a folder whose
-// default ACL is `acl`, as the kernel works it out: the default ACL, with the
-// owner's, the group class's and the others' permissions cut to `mode`.
-std::vector<char> inherited_acl(std::vector<char> acl, unsigned mode) {
-    const std::size_t mask = entry_of(acl, acl_mask);
-    const std::size_t cut[][2] = {
-        {entry_of(acl, acl_user_obj), (mode >> 6U) & 7U},
-        {mask != 0 ? mask : entry_of(acl, acl_group_obj), (mode >> 3U) & 7U},
-        {entry_of(acl, acl_other), mode & 7U}};
-    for (const auto& [at, allowed] : cut) {
-        if (at != 0) {
-            write_16(acl, at + 2, read_16(acl, at + 2) & allowed);
-        }
-    }
-    return acl;
 }
 
 // Gives `temporary` the user's extended attributes of `old` (user.*), where
@@ -324,31 +296,15 @@ bool read_attribute(int /*descriptor*/, const char* /*name*/, std::vector<char>&
     value.clear();
     return true;
 }
-std::vector<char> inherited_acl(std::vector<char> acl, unsigned /*mode*/) { return acl; }
 std::size_t entry_of(const std::vector<char>& /*acl*/, unsigned /*tag*/) { return 0; }
 void write_16(std::vector<char>& /*acl*/, std::size_t /*at*/, unsigned /*value*/) {}
 void copy_user_attributes(int /*old*/, int /*temporary*/) {}
 bool set_access_acl(int /*temporary*/, const std::vector<char>& /*acl*/) { return true; }
 constexpr char access_acl[] = "";
-constexpr char default_acl[] = "";
 constexpr unsigned acl_group_obj = 0;
 constexpr unsigned acl_mask = 0;
 
 #endif
-
-// Gives `temporary`, a new file in `folder`, what open(2) gives a file that
-// it creates there with `mode`: the folder's default ACL where it has one
-// (cut to the mode, the umask not applied), else the mode less the umask.
-bool give_new_file_access(int folder, int temporary, mode_t mode) {
-    std::vector<char> acl;
-    if (!read_attribute(folder, default_acl, acl)) {
-        return false;
-    }
-    if (!acl.empty()) {
-        return set_access_acl(temporary, inherited_acl(acl, mode));
-    }
-    return fchmod(temporary, mode & ~creation_mask()) == 0;
-}
 
 // Gives `temporary`, created private, the owner, group, mode, ACL and user
 // attributes of the file open as `old`, whose status is `opened`. Where the
@@ -563,10 +519,15 @@ pending_files::Location pending_location(const Target& target, const std::string
     return {target.folder.get(), storage.c_str()};
 }
 
-Created create_exclusively(Target& target, Kind /*kind*/, const std::string& name,
+Created create_exclusively(Target& target, Kind kind, const std::string& name,
                            OwnedHandle& file, std::string& error) {
+    // A new file gets what open(2) gives it with its mode: the folder's
+    // default ACL cut to the mode where the folder has one, else the mode
+    // less the umask. A file that replaces another is private until it has
+    // that one's access.
+    const mode_t mode = kind == Kind::new_file ? target.new_file_mode : S_IRUSR | S_IWUSR;
     file.reset(openat(target.folder.get(), name.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (file.valid()) {
         target.created = next_stamp();
         return Created::made;
@@ -579,9 +540,8 @@ Created create_exclusively(Target& target, Kind /*kind*/, const std::string& nam
 }
 
 bool copy_access(Target& target, Kind kind, NativeHandle file, std::string& error) {
-    const bool given = kind == Kind::new_file
-                           ? give_new_file_access(target.folder.get(), file, target.new_file_mode)
-                           : give_old_access(target.file.get(), target.opened, file);
+    const bool given =
+        kind == Kind::new_file || give_old_access(target.file.get(), target.opened, file);
     if (!given) {
         error = error_text(errno);
     }

@@ -170,10 +170,12 @@ group_disk() {
 
 group_injected_failures() {
     # Each operation of the save fails on the temporary file alone, once over
-    # an old output file and once where there is none.
+    # an old output file and once where there is none (a new file is made
+    # with its mode: no fchmod gives it one).
     local operation over
     for operation in fwrite fflush fsync fclose fchmod rename; do
         for over in "an old file" "a new file"; do
+            [ "$operation $over" = "fchmod a new file" ] && continue
             start "$operation of the temporary file fails, saving over $over"
             [ "$over" = "a new file" ] && rm "$work/merged.osp" && snapshot "$work"
             run_in "$work" merged.osp "${preload[@]}" QUORVEL_FAIL="$operation" \
