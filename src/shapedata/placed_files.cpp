@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,60 +29,157 @@ constexpr std::size_t batch_size = 256;
 static_assert(batch_size < pending_files::capacity,
               "every file of a batch is pending at once, beside a save");
 
-// The bytes a copy reads at once; a piece this long is hashed on a thread of
-// its own while it is written.
+// The bytes a copy of a large file reads at once; a piece this long is
+// hashed on a thread of its own while it is written.
 constexpr std::size_t piece_size = std::size_t{1} << 20U;
 
-// Writes `size` bytes of `data` to `stream`, and adds them to `hash`.
-bool write_hashed(std::FILE* stream, const char* data, std::size_t size, Sha256& hash) {
-    hash.add(data, size);
+// A file up to this long is read whole and hashed on a thread while the next
+// ones are copied; a longer one is copied piece by piece.
+constexpr std::uint64_t whole_file_limit = std::uint64_t{4} << 20U;
+
+}  // namespace
+
+// The hashes of whole files, worked out on threads of their own, a few at
+// once, while the next files are copied. A job hashes the files it holds in
+// turn; small files share one, so that a thread's start costs little beside
+// their hashes. The hashes and any bytes held outside a job must stay until
+// wait_all() has returned or the jobs are gone.
+class HashJobs {
+public:
+    // The bytes of the job being filled, where a file is read at their end.
+    std::vector<char>& filling() {
+        if (jobs_.size() == running_) {
+            jobs_.emplace_back();
+        }
+        return jobs_.back().bytes;
+    }
+
+    // The bytes of `filling()` from `at` to its end are a whole file's, to
+    // be added to `hash`.
+    void add_read(Sha256& hash, std::size_t at) {
+        std::vector<char>& bytes = filling();
+        jobs_.back().items.push_back(Item{&hash, nullptr, at, bytes.size() - at});
+        start_when_full();
+    }
+
+    // `size` bytes at `data`, held by the caller, are a whole file's.
+    void add_held(Sha256& hash, const char* data, std::size_t size) {
+        (void)filling();
+        jobs_.back().items.push_back(Item{&hash, data, 0, size});
+        jobs_.back().held_size += size;
+        start_when_full();
+    }
+
+    // Returns once every file given has been hashed.
+    void wait_all() {
+        if (jobs_.size() > running_) {
+            start_last();
+        }
+        while (!jobs_.empty()) {
+            (void)jobs_.front().call->wait();  // adding to a hash throws nothing
+            jobs_.pop_front();
+        }
+        running_ = 0;
+    }
+
+private:
+    struct Item {
+        Sha256* hash;
+        const char* held;  // null: the bytes are the job's, from `at`
+        std::size_t at;
+        std::size_t size;
+    };
+
+    struct Job {
+        std::vector<char> bytes;
+        std::vector<Item> items;
+        std::size_t held_size = 0;
+        std::optional<ConcurrentCall> call;
+
+        void operator()() {
+            for (const Item& item : items) {
+                item.hash->add(item.held != nullptr ? item.held : bytes.data() + item.at,
+                               item.size);
+            }
+        }
+    };
+
+    // A job is started once it holds this many bytes; this many jobs run at
+    // once at most, each holding up to a whole file beyond it.
+    static constexpr std::size_t job_size = piece_size;
+    static constexpr std::size_t most_running = 3;
+
+    void start_when_full() {
+        const Job& job = jobs_.back();
+        if (job.bytes.size() + job.held_size >= job_size) {
+            start_last();
+        }
+    }
+
+    void start_last() {
+        if (running_ == most_running) {
+            (void)jobs_.front().call->wait();
+            jobs_.pop_front();
+            --running_;
+        }
+        Job& job = jobs_.back();
+        job.call.emplace(job);
+        ++running_;
+    }
+
+    std::deque<Job> jobs_;     // the running ones, oldest first, then the one being filled
+    std::size_t running_ = 0;
+};
+
+namespace {
+
+// Writes `size` bytes of `data` to `stream`.
+bool write_bytes(std::FILE* stream, const char* data, std::size_t size) {
     errno = 0;
     return std::fwrite(data, 1, size, stream) == size;
 }
 
-// Writes the bytes of `file` to `stream`, hashed into `hash`; a copy is read
-// into `pieces` in turn.
-// @return false, with `fault` set to the file whose read or write failed.
-bool write_content(const FileToPlace& file, std::FILE* stream, Sha256& hash,
-                   std::vector<char> (&pieces)[2], FileFault& fault) {
-    if (file.source.empty()) {
-        if (!write_hashed(stream, file.bytes.data(), file.bytes.size(), hash)) {
-            fault = {file.path, Reason::system(error_text(errno != 0 ? errno : EIO))};
-            return false;
+// Reads the rest of `source` to the end of `bytes`, which has room for what
+// its size said, and more where it has grown since.
+// @return false, with `error` set, where a read failed.
+bool read_rest(std::FILE* source, std::vector<char>& bytes, std::size_t at, int& error) {
+    std::size_t end = at;
+    for (;;) {
+        if (end == bytes.size()) {
+            bytes.resize(bytes.size() + piece_size);
         }
-        return true;
+        const std::size_t room = bytes.size() - end;
+        const std::size_t got = read_chunk(source, bytes.data() + end, room, error);
+        end += got;
+        if (got < room || error != 0) {
+            bytes.resize(end);
+            return error == 0;
+        }
     }
-    const ReadingStream source(open_for_reading(file.source.c_str()));
-    if (!source) {
-        fault = {file.source, Reason::system(error_text(errno))};
-        return false;
-    }
-    // Two pieces: while one is hashed on a thread of its own, it is written
-    // and the next is read, so that the hash costs little more than the copy.
+}
+
+// Copies `source`, a large file, to `stream` piece by piece into `pieces`
+// in turn, the hash of each piece worked out on a thread while it is written
+// and the next is read: the hash costs little more than the copy.
+// @return false, with `fault` set to the file whose read or write failed.
+bool copy_in_pieces(const FileToPlace& file, std::FILE* source, std::FILE* stream, Sha256& hash,
+                    std::vector<char> (&pieces)[2], FileFault& fault) {
     for (std::vector<char>& piece : pieces) {
         piece.resize(piece_size);
     }
     int read_error = 0;
-    std::size_t got = read_chunk(source.get(), pieces[0].data(), piece_size, read_error);
+    std::size_t got = read_chunk(source, pieces[0].data(), piece_size, read_error);
     for (std::size_t at = 0; got > 0; at ^= 1U) {
         const char* bytes = pieces[at].data();
         auto hash_piece = [&hash, bytes, got] { hash.add(bytes, got); };
-        std::optional<ConcurrentCall> hashing;
-        if (got >= piece_size) {
-            hashing.emplace(hash_piece);
-        } else {
-            hash_piece();
-        }
-        errno = 0;
-        const bool written = std::fwrite(bytes, 1, got, stream) == got;
+        ConcurrentCall hashing(hash_piece);
+        const bool written = write_bytes(stream, bytes, got);
         const int write_error = errno != 0 ? errno : EIO;
         std::size_t next = 0;
         if (written && got == piece_size) {
-            next = read_chunk(source.get(), pieces[at ^ 1U].data(), piece_size, read_error);
+            next = read_chunk(source, pieces[at ^ 1U].data(), piece_size, read_error);
         }
-        if (hashing) {
-            (void)hashing->wait();  // adding to a hash throws nothing
-        }
+        (void)hashing.wait();  // adding to a hash throws nothing
         if (!written) {
             fault = {file.path, Reason::system(error_text(write_error))};
             return false;
@@ -91,6 +190,47 @@ bool write_content(const FileToPlace& file, std::FILE* stream, Sha256& hash,
         fault = {file.source, Reason::system(error_text(read_error))};
         return false;
     }
+    return true;
+}
+
+// Writes the bytes of `file` to `stream`, to be added to `hash` by `jobs`
+// or, for a large copy, before it returns.
+// @return false, with `fault` set to the file whose read or write failed.
+bool write_content(const FileToPlace& file, std::FILE* stream, Sha256& hash, HashJobs& jobs,
+                   std::vector<char> (&pieces)[2], FileFault& fault) {
+    if (file.source.empty()) {
+        if (!write_bytes(stream, file.bytes.data(), file.bytes.size())) {
+            fault = {file.path, Reason::system(error_text(errno != 0 ? errno : EIO))};
+            return false;
+        }
+        jobs.add_held(hash, file.bytes.data(), file.bytes.size());
+        return true;
+    }
+    const ReadingStream source(open_for_reading(file.source.c_str()));
+    if (!source) {
+        fault = {file.source, Reason::system(error_text(errno))};
+        return false;
+    }
+    const std::optional<std::uint64_t> size = regular_file_size(source.get());
+    if (!size || *size > whole_file_limit) {
+        return copy_in_pieces(file, source.get(), stream, hash, pieces, fault);
+    }
+    std::vector<char>& bytes = jobs.filling();
+    const std::size_t at = bytes.size();
+    // One byte more than the size: a file that has grown is read to its end.
+    bytes.resize(at + static_cast<std::size_t>(*size) + 1);
+    int read_error = 0;
+    if (!read_rest(source.get(), bytes, at, read_error)) {
+        bytes.resize(at);
+        fault = {file.source, Reason::system(error_text(read_error))};
+        return false;
+    }
+    if (!write_bytes(stream, bytes.data() + at, bytes.size() - at)) {
+        fault = {file.path, Reason::system(error_text(errno != 0 ? errno : EIO))};
+        bytes.resize(at);
+        return false;
+    }
+    jobs.add_read(hash, at);
     return true;
 }
 
@@ -145,8 +285,8 @@ bool PlacedFiles::make_folders_for(const std::filesystem::path& file, FileFault&
     return true;
 }
 
-std::unique_ptr<ReplacementFile> PlacedFiles::write_one(const FileToPlace& file,
-                                                        std::string& sha256, FileFault& fault) {
+std::unique_ptr<ReplacementFile> PlacedFiles::write_one(const FileToPlace& file, Sha256& hash,
+                                                        HashJobs& jobs, FileFault& fault) {
     if (!make_folders_for(native_path(file.path.c_str()), fault)) {
         return nullptr;
     }
@@ -167,37 +307,39 @@ std::unique_ptr<ReplacementFile> PlacedFiles::write_one(const FileToPlace& file,
         return nullptr;
     }
     std::FILE* stream = target->create();
-    if (stream == nullptr || !write_in_binary_mode(stream)) {
+    // Unbuffered: the content is written in a few large pieces, each with
+    // one call of the system.
+    if (stream == nullptr || !write_in_binary_mode(stream) ||
+        std::setvbuf(stream, nullptr, _IONBF, 0) != 0) {
         fault = {file.path, Reason::system(target->error())};
         return nullptr;
     }
-    Sha256 hash;
-    if (!write_content(file, stream, hash, pieces_, fault)) {
+    if (!write_content(file, stream, hash, jobs, pieces_, fault)) {
         return nullptr;
     }
     if (!target->finish(ReplacementFile::Sync::with_the_others)) {
         fault = {file.path, Reason::system(target->error())};
         return nullptr;
     }
-    sha256 = hash.hex_digest();
     return target;
 }
 
 bool PlacedFiles::place_batch(const std::vector<FileToPlace>& files, std::size_t begin,
                               std::size_t end, FileFault& fault) {
     std::vector<std::unique_ptr<ReplacementFile>> written;
-    std::vector<std::string> hashes;
+    // One a file; the jobs, which add to them, go first.
+    std::deque<Sha256> hashes;
+    HashJobs jobs;
     for (std::size_t at = begin; at < end; ++at) {
-        std::string sha256;
-        std::unique_ptr<ReplacementFile> target = write_one(files[at], sha256, fault);
+        std::unique_ptr<ReplacementFile> target =
+            write_one(files[at], hashes.emplace_back(), jobs, fault);
         if (!target) {
             return false;
         }
-        hashes.push_back(std::move(sha256));
         written.push_back(std::move(target));
     }
     // Every file on the disk before any takes its name: a power loss leaves
-    // each whole or absent.
+    // each whole or absent. The hashes are worked out meanwhile.
     std::set<std::string> folders;
     for (std::size_t at = 0; at < written.size(); ++at) {
         if (folders.insert(folder_of(files[begin + at].path)).second &&
@@ -206,6 +348,7 @@ bool PlacedFiles::place_batch(const std::vector<FileToPlace>& files, std::size_t
             return false;
         }
     }
+    jobs.wait_all();
     for (std::size_t at = 0; at < written.size(); ++at) {
         const FileToPlace& file = files[begin + at];
         const bool replaced = written[at]->kind() == ReplacementFile::Kind::existing_file;
@@ -213,7 +356,8 @@ bool PlacedFiles::place_batch(const std::vector<FileToPlace>& files, std::size_t
             fault = {file.path, Reason::system(written[at]->error())};
             return false;
         }
-        placed_.push_back(PlacedFile{file.path, hashes[at], written[at]->identity(), replaced});
+        placed_.push_back(
+            PlacedFile{file.path, hashes[at].hex_digest(), written[at]->identity(), replaced});
     }
     folders.clear();
     for (std::size_t at = 0; at < written.size(); ++at) {

@@ -15,6 +15,9 @@
 #include "replace/replace_file.h"
 #include "shapedata/data_files.h"
 
+class HashJobs;
+class Sha256;
+
 // One file to write.
 struct FileToPlace {
     std::string path;       // where it goes, the folders that are there spelt as on the disk
@@ -68,17 +71,19 @@ private:
     // `folders_`.
     bool make_folders_for(const std::filesystem::path& file, FileFault& fault);
     // Writes `file` to a temporary file beside its place, finished but not
-    // in place, its hash in `sha256`.
+    // in place, its bytes added to `hash` by the time `jobs` have all been
+    // waited for.
     // @return the file; null, with `fault` set, where it could not be made.
-    std::unique_ptr<ReplacementFile> write_one(const FileToPlace& file, std::string& sha256,
-                                               FileFault& fault);
+    std::unique_ptr<ReplacementFile> write_one(const FileToPlace& file, Sha256& hash,
+                                               HashJobs& jobs, FileFault& fault);
     // Places `files` from `begin` to `end` as above.
     bool place_batch(const std::vector<FileToPlace>& files, std::size_t begin, std::size_t end,
                      FileFault& fault);
 
     std::vector<PlacedFile> placed_;
     std::vector<std::filesystem::path> folders_;
-    // The two pieces that a copy reads into in turn, made at the first copy.
+    // The two pieces that a copy of a large file reads into in turn, made at
+    // the first such copy.
     std::vector<char> pieces_[2];
     bool kept_ = false;
 };

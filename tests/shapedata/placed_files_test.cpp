@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,22 +51,66 @@ TEST_F(PlacedFilesTest, CopiesTheBytesIntoTheFoldersItMakesAndHashesThem) {
     EXPECT_EQ(read_file(folder / "Out/ShapeData/M/mesh.nif"), "mesh");
 }
 
+// Bytes that no two places of a file share a run of.
+std::string bytes_of_size(std::size_t size, unsigned seed) {
+    std::string bytes;
+    bytes.reserve(size);
+    for (std::size_t at = 0; at < size; ++at) {
+        bytes += static_cast<char>(((at + seed) * 2654435761U) >> 24U);
+    }
+    return bytes;
+}
+
+std::string portable_sha256_of(const std::string& bytes) {
+    Sha256 hash(Sha256::Engine::portable);
+    hash.add(bytes.data(), bytes.size());
+    return hash.hex_digest();
+}
+
 // A copy of many pieces, each hashed while it is written: the hash is that of
 // every byte, in order, and so are the bytes.
 TEST_F(PlacedFilesTest, HashesACopyOfManyPiecesAsItsBytes) {
-    std::string bytes;
-    for (std::size_t at = 0; at < (std::size_t{7} << 19U) + 123; ++at) {
-        bytes += static_cast<char>((at * 2654435761U) >> 24U);
-    }
+    const std::string bytes = bytes_of_size((std::size_t{9} << 19U) + 123, 0);
     write_file(folder / "big.osd", bytes);
     PlacedFiles placed;
     FileFault fault;
     ASSERT_TRUE(placed.place({copy_of("big.osd", "Out/ShapeData/M/big.osd")}, fault)) << fault.path;
     placed.keep();
-    Sha256 hash(Sha256::Engine::portable);
-    hash.add(bytes.data(), bytes.size());
-    EXPECT_EQ(placed.placed()[0].sha256, hash.hex_digest());
+    EXPECT_EQ(placed.placed()[0].sha256, portable_sha256_of(bytes));
     EXPECT_EQ(read_file(folder / "Out/ShapeData/M/big.osd"), bytes);
+}
+
+// Whole files are hashed on threads while the next are copied, small ones
+// several to a thread, beside files copied piece by piece and files of bytes
+// held in memory: each file's hash is its own bytes', whatever the order in
+// which the threads end.
+TEST_F(PlacedFilesTest, HashesEachFileOfABatchAsItsOwnBytes) {
+    const std::size_t sizes[] = {0,       1,       20000,   (std::size_t{1} << 20U) - 1,
+                                 3000000, 20000,   4194304, 4194305,
+                                 64,      1500000, 5,       20000};
+    std::vector<FileToPlace> files;
+    std::vector<std::string> contents;
+    for (std::size_t at = 0; at < std::size(sizes); ++at) {
+        contents.push_back(bytes_of_size(sizes[at], static_cast<unsigned>(at)));
+        const std::string name = std::to_string(at) + ".osd";
+        if (at % 4 == 3) {
+            files.push_back({path_of("Out/ShapeData/M/" + name), {}, contents.back(), {}, false});
+        } else {
+            write_file(folder / name, contents.back());
+            files.push_back(copy_of(name, "Out/ShapeData/M/" + name));
+        }
+    }
+    PlacedFiles placed;
+    FileFault fault;
+    ASSERT_TRUE(placed.place(files, fault)) << fault.path;
+    placed.keep();
+    ASSERT_EQ(placed.placed().size(), files.size());
+    for (std::size_t at = 0; at < files.size(); ++at) {
+        EXPECT_EQ(placed.placed()[at].sha256, portable_sha256_of(contents[at])) << at;
+        EXPECT_EQ(read_file(folder / ("Out/ShapeData/M/" + std::to_string(at) + ".osd")),
+                  contents[at])
+            << at;
+    }
 }
 
 // More files than one batch holds, each pending until it is put in place:
