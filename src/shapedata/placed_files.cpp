@@ -206,9 +206,11 @@ bool write_content(const FileToPlace& file, std::FILE* stream, Sha256& hash, Has
         jobs.add_held(hash, file.bytes.data(), file.bytes.size());
         return true;
     }
+    // Unbuffered too: each read goes straight into the bytes kept.
+    errno = 0;
     const ReadingStream source(open_for_reading(file.source.c_str()));
-    if (!source) {
-        fault = {file.source, Reason::system(error_text(errno))};
+    if (!source || std::setvbuf(source.get(), nullptr, _IONBF, 0) != 0) {
+        fault = {file.source, Reason::system(error_text(errno != 0 ? errno : EIO))};
         return false;
     }
     const std::optional<std::uint64_t> size = regular_file_size(source.get());
@@ -263,6 +265,11 @@ PlacedFiles::~PlacedFiles() {
 }
 
 bool PlacedFiles::make_folders_for(const std::filesystem::path& file, FileFault& fault) {
+    // Most files go where the one before went: that folder is not looked
+    // for again (a folder taken away since fails the file's open).
+    if (!file.parent_path().empty() && file.parent_path() == last_folder_) {
+        return true;
+    }
     std::vector<std::filesystem::path> missing;
     std::error_code error;
     for (std::filesystem::path folder = file.parent_path();
@@ -282,6 +289,7 @@ bool PlacedFiles::make_folders_for(const std::filesystem::path& file, FileFault&
         }
         folders_.push_back(*folder);
     }
+    last_folder_ = file.parent_path();
     return true;
 }
 
@@ -390,4 +398,5 @@ void PlacedFiles::take_back(std::vector<FileFault>& left) {
         std::filesystem::remove(*folder, error);  // only where it is empty
     }
     folders_.clear();
+    last_folder_.clear();
 }

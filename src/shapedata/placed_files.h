@@ -82,6 +82,7 @@ private:
 
     std::vector<PlacedFile> placed_;
     std::vector<std::filesystem::path> folders_;
+    std::filesystem::path last_folder_;  // there at the last file's write
     // The two pieces that a copy of a large file reads into in turn, made at
     // the first such copy.
     std::vector<char> pieces_[2];
