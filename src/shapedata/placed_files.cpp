@@ -46,10 +46,35 @@ constexpr std::uint64_t whole_file_limit = std::uint64_t{4} << 20U;
 // wait_all() has returned or the jobs are gone.
 class HashJobs {
 public:
+    // The jobs' bytes are taken from `spare` and given back to it, so that
+    // the memory of one batch's jobs serves the next: memory new to the
+    // process costs a fault of each page at its first use.
+    explicit HashJobs(std::vector<std::vector<char>>& spare) : spare_(spare) {}
+
+    // Waits for the jobs that run.
+    ~HashJobs() {
+        for (Job& job : jobs_) {
+            if (job.call) {
+                (void)job.call->wait();
+            }
+            give_back(job.bytes);
+        }
+    }
+
+    HashJobs(const HashJobs&) = delete;
+    HashJobs& operator=(const HashJobs&) = delete;
+
     // The bytes of the job being filled, where a file is read at their end.
     std::vector<char>& filling() {
         if (jobs_.size() == running_) {
-            jobs_.emplace_back();
+            Job& job = jobs_.emplace_back();
+            if (!spare_.empty()) {
+                job.bytes = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            // Room for the small files it takes and the one that fills it,
+            // so that they are not moved as it grows.
+            job.bytes.reserve(2 * job_size);
         }
         return jobs_.back().bytes;
     }
@@ -70,16 +95,19 @@ public:
         start_when_full();
     }
 
-    // Returns once every file given has been hashed.
-    void wait_all() {
+    // Starts the job being filled, however little it holds.
+    void start_all() {
         if (jobs_.size() > running_) {
             start_last();
         }
+    }
+
+    // Returns once every file given has been hashed.
+    void wait_all() {
+        start_all();
         while (!jobs_.empty()) {
-            (void)jobs_.front().call->wait();  // adding to a hash throws nothing
-            jobs_.pop_front();
+            finish_oldest();
         }
-        running_ = 0;
     }
 
 private:
@@ -116,18 +144,30 @@ private:
         }
     }
 
+    void give_back(std::vector<char>& bytes) {
+        bytes.clear();
+        spare_.push_back(std::move(bytes));
+    }
+
+    void finish_oldest() {
+        Job& oldest = jobs_.front();
+        (void)oldest.call->wait();  // adding to a hash throws nothing
+        give_back(oldest.bytes);
+        jobs_.pop_front();
+        --running_;
+    }
+
     void start_last() {
         if (running_ == most_running) {
-            (void)jobs_.front().call->wait();
-            jobs_.pop_front();
-            --running_;
+            finish_oldest();
         }
         Job& job = jobs_.back();
         job.call.emplace(job);
         ++running_;
     }
 
-    std::deque<Job> jobs_;     // the running ones, oldest first, then the one being filled
+    std::vector<std::vector<char>>& spare_;
+    std::deque<Job> jobs_;  // the running ones, oldest first, then the one being filled
     std::size_t running_ = 0;
 };
 
@@ -337,7 +377,7 @@ bool PlacedFiles::place_batch(const std::vector<FileToPlace>& files, std::size_t
     std::vector<std::unique_ptr<ReplacementFile>> written;
     // One a file; the jobs, which add to them, go first.
     std::deque<Sha256> hashes;
-    HashJobs jobs;
+    HashJobs jobs(spare_bytes_);
     for (std::size_t at = begin; at < end; ++at) {
         std::unique_ptr<ReplacementFile> target =
             write_one(files[at], hashes.emplace_back(), jobs, fault);
@@ -348,6 +388,7 @@ bool PlacedFiles::place_batch(const std::vector<FileToPlace>& files, std::size_t
     }
     // Every file on the disk before any takes its name: a power loss leaves
     // each whole or absent. The hashes are worked out meanwhile.
+    jobs.start_all();
     std::set<std::string> folders;
     for (std::size_t at = 0; at < written.size(); ++at) {
         if (folders.insert(folder_of(files[begin + at].path)).second &&

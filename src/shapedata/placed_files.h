@@ -84,8 +84,10 @@ private:
     std::vector<std::filesystem::path> folders_;
     std::filesystem::path last_folder_;  // there at the last file's write
     // The two pieces that a copy of a large file reads into in turn, made at
-    // the first such copy.
+    // the first such copy; the bytes that the hashes of whole files were
+    // worked out from, for the next.
     std::vector<char> pieces_[2];
+    std::vector<std::vector<char>> spare_bytes_;
     bool kept_ = false;
 };
 
