@@ -1,7 +1,7 @@
 // Threads of POSIX systems.
 #include <pthread.h>
-#include <signal.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 

@@ -519,8 +519,8 @@ pending_files::Location pending_location(const Target& target, const std::string
     return {target.folder.get(), storage.c_str()};
 }
 
-Created create_exclusively(Target& target, Kind kind, const std::string& name,
-                           OwnedHandle& file, std::string& error) {
+Created create_exclusively(Target& target, Kind kind, const std::string& name, OwnedHandle& file,
+                           std::string& error) {
     // A new file gets what open(2) gives it with its mode: the folder's
     // default ACL cut to the mode where the folder has one, else the mode
     // less the umask. A file that replaces another is private until it has

@@ -82,7 +82,7 @@ public:
     // The bytes of `filling()` from `at` to its end are a whole file's, to
     // be added to `hash`.
     void add_read(Sha256& hash, std::size_t at) {
-        std::vector<char>& bytes = filling();
+        const std::vector<char>& bytes = filling();
         jobs_.back().items.push_back(Item{&hash, nullptr, at, bytes.size() - at});
         start_when_full();
     }

@@ -111,9 +111,9 @@ void Record::keep_only(const MergeOfRecord& merge, const std::vector<std::string
     for (const std::string& path : kept) {
         kept_paths.insert(lower_ascii(path));
     }
-    std::vector<RecordEntry> entries = std::move(entries_);
+    std::vector<RecordEntry> before = std::move(entries_);
     clear();
-    for (RecordEntry& entry : entries) {
+    for (RecordEntry& entry : before) {
         if (!entry.merge.same_as(merge) || kept_paths.count(lower_ascii(entry.path)) != 0) {
             put(std::move(entry));
         }

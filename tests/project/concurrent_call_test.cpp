@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <signal.h>
+#include <csignal>
 #endif
 
 #include <atomic>
