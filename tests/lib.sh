@@ -2,8 +2,8 @@
 # removal at exit, the command that launches the tool (natively or through
 # QUORVEL_E2E_LAUNCHER, as "wine"), the ten arguments of a merge and the
 # messages a merge prints, read from the goldens of one end-to-end case so
-# that blessing reaches every script, and the one rule for whether a run may
-# be blessed.
+# that blessing reaches every script, the one rule for whether a run may be
+# blessed, and the count of the failed checks.
 #
 #   . "$(dirname "$0")/../lib.sh"
 #
@@ -24,6 +24,15 @@ reference_case=$e2e_cases/save-gives-a-new-file-the-mode-of-any-new-file
 # absolute_path PATH: PATH from the root, for a tool run in another folder.
 absolute_path() {
     echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+}
+
+# fail WHY...: counts a failure of the check that `label` names, and says
+# which and why; a script ends with status 1 where `failures` is not 0.
+failures=0
+label=
+fail() {
+    echo "FAIL [$label]: $*"
+    failures=$((failures + 1))
 }
 
 exit_commands=()

@@ -13,13 +13,7 @@ set -u
 repository=$1
 version=$2
 cmake=$3
-failures=0
-
-# fail MESSAGE: counts a failure and says what it was.
-fail() {
-    echo "$1"
-    failures=$((failures + 1))
-}
+label=release-scripts
 
 # expect_refusal NAME SAYS COMMAND...: COMMAND ends with status 1, and
 # what it prints holds SAYS.

@@ -40,11 +40,6 @@ make_scratch faults
 # shellcheck disable=SC2016 # expanded at exit
 at_exit 'mountpoint -q "$scratch/small-disk" 2>/dev/null && umount "$scratch/small-disk"'
 
-failures=0
-fail() {
-    echo "FAIL [$label]: $*"
-    failures=$((failures + 1))
-}
 scenarios=0
 skipped=0
 # skip WHY: the scenario cannot run here.

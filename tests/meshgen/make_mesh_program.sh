@@ -15,11 +15,7 @@ program=$(absolute_path "$1")
 examples=$2/examples/BodySlide
 nifcheck=$3
 make_scratch make-mesh
-failures=0
-fail() {
-    echo "$1"
-    failures=$((failures + 1))
-}
+label=quorvel_make_mesh
 
 run_tool "$program" --examples "$scratch/examples" || fail "--examples ended with status $?"
 while IFS= read -r -d '' file; do

@@ -33,12 +33,6 @@ chmod 644 "$scratch"/*.osp
 printf '<SliderSetInfo version="1">\n    <SliderSet name="Hers"/>\n</SliderSetInfo>\n' >"$scratch/hers.osp"
 chmod 644 "$scratch/hers.osp"
 
-failures=0
-fail() {
-    echo "FAIL [$label]: $*"
-    failures=$((failures + 1))
-}
-
 # race VICTIM: nobody flips shared/out.osp between a copy of hers.osp and a
 # link to VICTIM while root runs the tool into it RUNS times.
 race() {

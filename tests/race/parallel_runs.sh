@@ -20,12 +20,6 @@ make_scratch parallel
 copy_inputs "$scratch"
 cd "$scratch" || exit 2
 
-failures=0
-fail() {
-    echo "FAIL [$label]: $*"
-    failures=$((failures + 1))
-}
-
 # merge OUTPUT NAME: one run into OUTPUT that adds the outfit NAME.
 merge() {
     arguments_for "$1" "$2"

@@ -19,12 +19,6 @@ make_scratch shared-data
 cp -a "$e2e_fixtures/bodyslide" "$scratch/BodySlide"
 cd "$scratch" || exit 2
 
-failures=0
-fail() {
-    echo "FAIL [$label]: $*"
-    failures=$((failures + 1))
-}
-
 # merge PROJECT OUTFIT [VARIABLE=VALUE...]: a run with --copy-data into
 # BodySlide/SliderSets/PROJECT.osp, the outfit OUTFIT, its data in
 # ShapeData/Shared, with the variables given in its environment.
@@ -43,13 +37,20 @@ held_and_failing=(LD_PRELOAD="$injector"
     QUORVEL_PAUSE_MS=1500 QUORVEL_FAIL=fsync QUORVEL_ERRNO=EIO)
 
 shared=BodySlide/ShapeData/Shared
+
+# start_the_held_run: the first run, in the background as `first`, once its
+# first copy is in place (or after 4 s).
+start_the_held_run() {
+    merge First First "${held_and_failing[@]}" >first.txt 2>&1 &
+    first=$!
+    for _ in $(seq 200); do
+        [ -f "$shared/Body.osd" ] && break
+        sleep 0.02
+    done
+}
+
 label="the second of two runs into one data folder copies for itself"
-merge First First "${held_and_failing[@]}" >first.txt 2>&1 &
-first=$!
-for _ in $(seq 200); do
-    [ -f "$shared/Body.osd" ] && break
-    sleep 0.02
-done
+start_the_held_run
 [ -f "$shared/Body.osd" ] || fail "the first run made no copy"
 # In a folder of its own, so that no lock of its project file is the
 # first run's.
@@ -76,12 +77,7 @@ grep -q "SliderSets/Sub/Second.osp" "$shared/quorvel-record.txt" ||
 
 label="a file put at a copy's name meanwhile is left by the take-back"
 rm -rf "$shared" BodySlide/SliderSets/First.osp BodySlide/SliderSets/Sub/Second.osp
-merge First First "${held_and_failing[@]}" >first.txt 2>&1 &
-first=$!
-for _ in $(seq 200); do
-    [ -f "$shared/Body.osd" ] && break
-    sleep 0.02
-done
+start_the_held_run
 rm -f "$shared/Body.osd"
 echo "another program's" >"$shared/Body.osd"
 wait "$first"
