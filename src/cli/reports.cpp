@@ -17,8 +17,9 @@ namespace {
 constexpr std::size_t names_shown = 20;
 // Where the names that a rule fits stop, under "did you mean".
 constexpr std::size_t names_meant_shown = 5;
-// Where the files named on a data warning line stop.
-constexpr std::size_t files_named_shown = 5;
+// Where the names listed within one line stop (a data warning's files, the
+// groups joined).
+constexpr std::size_t names_in_a_line = 5;
 
 Argument outfit_number(Outfit outfit) {
     return Argument::number(static_cast<std::size_t>(number_of(outfit)));
@@ -145,7 +146,7 @@ std::vector<std::string> failure_lines_naming(const Failure& failure, const char
 std::string counted_outfit_line(const ListedOutfit& outfit) {
     const std::string name =
         outfit.name != nullptr
-            ? message_text(Message::listed_name, {Argument::from_file(outfit.name)})
+            ? message_text(Message::quoted_name, {Argument::from_file(outfit.name)})
             : message_text(Message::listed_without_a_name);
     const std::string folder =
         outfit.data_folder != nullptr
@@ -159,23 +160,23 @@ std::string counted_outfit_line(const ListedOutfit& outfit) {
          Argument::worded(folder), Argument::worded(shadowed)});
 }
 
-// `files` in double quotes, separated by commas: up to five, then how many
+// `names` in double quotes, separated by commas: up to five, then how many
 // more.
-std::string files_named(const std::vector<std::string>& files) {
-    std::string named;
-    for (std::size_t index = 0; index < files.size() && index < files_named_shown; ++index) {
-        const std::string file =
-            message_text(Message::file_named, {Argument::from_file(files[index])});
-        named = index == 0 ? file
-                           : message_text(Message::files_named_next,
-                                          {Argument::worded(named), Argument::worded(file)});
+std::string names_listed(const std::vector<std::string>& names) {
+    std::string listed;
+    for (std::size_t index = 0; index < names.size() && index < names_in_a_line; ++index) {
+        const std::string name =
+            message_text(Message::quoted_name, {Argument::from_file(names[index])});
+        listed = index == 0 ? name
+                            : message_text(Message::names_next,
+                                           {Argument::worded(listed), Argument::worded(name)});
     }
-    if (files.size() > files_named_shown) {
-        named = message_text(
-            Message::files_named_and_more,
-            {Argument::worded(named), Argument::number(files.size() - files_named_shown)});
+    if (names.size() > names_in_a_line) {
+        listed = message_text(
+            Message::names_and_more,
+            {Argument::worded(listed), Argument::number(names.size() - names_in_a_line)});
     }
-    return named;
+    return listed;
 }
 
 std::string clash_text(const DataFileClash& clash) {
@@ -309,9 +310,13 @@ std::vector<std::string> warning_lines(const std::vector<MergeWarning>& warnings
 }
 
 std::vector<std::string> refusal_lines(const CopyRefusal& refusal, bool copy_data, bool mesh) {
-    const std::string options = copy_data && mesh ? plain_text(Message::options_both)
-                                : mesh            ? "--mesh"
-                                                  : "--copy-data";
+    const std::string copy_data_option = plain_text(Message::option_copy_data);
+    const std::string mesh_option = plain_text(Message::option_mesh);
+    const std::string options =
+        copy_data && mesh ? message_text(Message::options_both, {Argument::given(copy_data_option),
+                                                                 Argument::given(mesh_option)})
+        : mesh            ? mesh_option
+                          : copy_data_option;
     const Argument named = Argument::given(options);
     const Argument many = Argument::number(copy_data && mesh ? 2 : 1);
     std::vector<std::string> lines;
@@ -343,7 +348,7 @@ std::vector<std::string> data_warning_lines(const DataFilesReport& report) {
         const Argument outfit = outfit_number(files.outfit);
         const Argument target = Argument::from_file(report.target_folder);
         const Argument source = Argument::from_file(files.source_folder);
-        const std::string named = files_named(files.files);
+        const std::string named = names_listed(files.files);
         if (files.of_other_bytes.empty()) {
             lines.push_back(message_text(Message::data_files_to_copy,
                                          {count, outfit, target, source, Argument::worded(named)}));
@@ -354,7 +359,7 @@ std::vector<std::string> data_warning_lines(const DataFilesReport& report) {
             lines.push_back(message_text(Message::data_files_of_other_bytes_there,
                                          {count, outfit, target, source, Argument::worded(named),
                                           Argument::number(files.of_other_bytes.size()),
-                                          Argument::worded(files_named(files.of_other_bytes))}));
+                                          Argument::worded(names_listed(files.of_other_bytes))}));
         }
     }
     std::transform(report.clashes.begin(), report.clashes.end(), std::back_inserter(lines),
@@ -390,27 +395,6 @@ std::vector<std::string> data_problem_lines(const DataFilesReport& report) {
     return lines;
 }
 
-namespace {
-
-// Up to five names in quotes, then how many more.
-std::string names_shown_of(const std::vector<std::string>& names) {
-    constexpr std::size_t shown = 5;
-    std::string list;
-    for (std::size_t at = 0; at < names.size() && at < shown; ++at) {
-        if (!list.empty()) {
-            list += ", ";
-        }
-        list += message_text(Message::group_name, {Argument::from_file(names[at])});
-    }
-    if (names.size() > shown) {
-        list = message_text(Message::names_and_more,
-                            {Argument::worded(list), Argument::number(names.size() - shown)});
-    }
-    return list;
-}
-
-}  // namespace
-
 std::vector<std::string> joined_groups_lines(const GroupsReport& groups,
                                              const std::vector<PlacedFile>& placed) {
     if (groups.to_join.empty() || groups.taken) {
@@ -424,7 +408,7 @@ std::vector<std::string> joined_groups_lines(const GroupsReport& groups,
     }
     return {message_text(Message::joined_groups,
                          {Argument::number(groups.to_join.size()), Argument::from_file(groups.file),
-                          Argument::worded(names_shown_of(groups.to_join))})};
+                          Argument::worded(names_listed(groups.to_join))})};
 }
 
 std::vector<std::string> group_warning_lines(const GroupsReport& groups, bool copied) {
@@ -432,7 +416,7 @@ std::vector<std::string> group_warning_lines(const GroupsReport& groups, bool co
         return {};
     }
     const Argument count = Argument::number(groups.to_join.size());
-    const std::string names = names_shown_of(groups.to_join);
+    const std::string names = names_listed(groups.to_join);
     if (groups.taken) {
         return {message_text(Message::group_file_taken,
                              {Argument::from_file(*groups.taken), count, Argument::worded(names)})};
