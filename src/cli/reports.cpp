@@ -370,8 +370,9 @@ std::vector<std::string> data_warning_lines(const DataFilesReport& report) {
     return lines;
 }
 
-std::vector<std::string> data_problem_lines(const DataFilesReport& report) {
-    std::vector<std::string> lines{message_text(Message::error_copying_data_files)};
+std::vector<std::string> data_problem_lines(const DataFilesReport& report, bool copying) {
+    std::vector<std::string> lines{message_text(
+        copying ? Message::error_copying_data_files : Message::error_merging_the_meshes)};
     for (const DataFileProblem& problem : report.problems) {
         switch (problem.kind) {
             case DataFileProblem::Kind::other_bytes:

@@ -72,8 +72,10 @@ std::vector<std::string> refusal_lines(const CopyRefusal& refusal, bool copy_dat
 // not be checked.
 std::vector<std::string> data_warning_lines(const DataFilesReport& report);
 
-// "Error copying data files", then a line for each of its problems.
-std::vector<std::string> data_problem_lines(const DataFilesReport& report);
+// "Error copying data files" (or, where the run copies nothing, "Error
+// merging the meshes": a record that cannot be read stops --mesh too), then
+// a line for each of its problems.
+std::vector<std::string> data_problem_lines(const DataFilesReport& report, bool copying);
 
 // "Listed the merged outfit in N groups of its originals, in FILE: ...", where
 // `placed` holds the group file of `groups`.

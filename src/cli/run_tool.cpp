@@ -376,8 +376,9 @@ bool write_merge(const MergedOutfit& merged, const RunSettings& settings,
     }
     LayoutWrites writes;
     DataFilesReport data_files;
-    if (!check_data_files_of(merged, settings, command.copy_data, writes, data_files)) {
-        print_lines(data_problem_lines(data_files));
+    if (!check_data_files_of(merged, settings, command.copy_data, writing_beside, writes,
+                             data_files)) {
+        print_lines(data_problem_lines(data_files, command.copy_data));
         return false;
     }
     GroupsReport groups;
@@ -388,6 +389,9 @@ bool write_merge(const MergedOutfit& merged, const RunSettings& settings,
     if (command.mesh && !prepare_merged_mesh(merged, settings, writes, mesh)) {
         print_lines(mesh_refusal_lines(mesh));
         return false;
+    }
+    if (!command.mesh && command.copy_data) {
+        keep_recorded_mesh(settings, writes);
     }
     // Placed before the project is written, and taken back on every path
     // that does not write it.

@@ -131,8 +131,16 @@ void LayoutWrites::keep_if_recorded(const std::string& path) {
     }
 }
 
+void LayoutWrites::keep_every_recorded() {
+    for (const RecordEntry& entry : record.entries()) {
+        if (entry.merge.same_as(merge)) {
+            kept.push_back(entry.path);
+        }
+    }
+}
+
 bool check_data_files_of(const MergedOutfit& merged, const RunSettings& settings, bool copy,
-                         LayoutWrites& writes, DataFilesReport& report) {
+                         bool writes_beside, LayoutWrites& writes, DataFilesReport& report) {
     const std::optional<std::string> output_folder = bodyslide_folder_of(settings.output_file);
     if (!output_folder) {
         return true;
@@ -150,12 +158,19 @@ bool check_data_files_of(const MergedOutfit& merged, const RunSettings& settings
     DataFileCheck check;
     FileFault fault;
     const OwnFiles own{writes.record, writes.merge, writes.layout};
-    const bool checked = read_record(disk, writes.target_folder, writes.record, fault) &&
-                         check_data_files(moved_data_files(merged), input_folders, *output_folder,
-                                          settings.data_folder, disk, &own, check, fault);
+    const bool record_read = read_record(disk, writes.target_folder, writes.record, fault);
+    const bool checked =
+        record_read && check_data_files(moved_data_files(merged), input_folders, *output_folder,
+                                        settings.data_folder, disk, &own, check, fault);
     report.target_folder = check.target_folder;
+    // A run that copies nothing leaves the copies as they are, and their
+    // entries with them.
+    if (!copy) {
+        writes.keep_every_recorded();
+    }
     if (!checked) {
-        if (!copy) {
+        // A record that cannot be read is never written over.
+        if (!copy && (record_read || !writes_beside)) {
             report.not_checked = std::move(fault);
             return true;
         }

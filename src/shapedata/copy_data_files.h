@@ -91,6 +91,8 @@ struct LayoutWrites {
     [[nodiscard]] std::optional<std::string> in_layout(const std::string& path) const;
     // Where the record lists `path` for this merge, its entry stays.
     void keep_if_recorded(const std::string& path);
+    // Every entry of the record for this merge stays.
+    void keep_every_recorded();
 };
 
 // The data file stage of the merge `merged` into `settings.output_file`,
@@ -98,14 +100,16 @@ struct LayoutWrites {
 // for the moved entries' files, against the record of the merged folder;
 // where `copy`, enters in `writes` the copies into ShapeData/<data_folder>/
 // of the output's layout of those not there yet, and of quorvel's own
-// earlier copies for this merge whose originals changed. `report` says what
-// was found.
+// earlier copies for this merge whose originals changed; else keeps the
+// record's entries for this merge as they are. `writes_beside` says that
+// the run writes beside the project (--copy-data or --mesh), and so writes
+// the record. `report` says what was found.
 // @return false when `copy` and the files cannot all be put in place: a
 // file of another content stands there (not quorvel's own for this merge),
-// two files of one name clash, a file or the record cannot be read
-// (report.problems).
+// two files of one name clash, a file cannot be read (report.problems);
+// and when `writes_beside` and the record cannot be read.
 bool check_data_files_of(const MergedOutfit& merged, const RunSettings& settings, bool copy,
-                         LayoutWrites& writes, DataFilesReport& report);
+                         bool writes_beside, LayoutWrites& writes, DataFilesReport& report);
 
 // Places `writes.files` (PlacedFiles::place), then the record of the merged
 // folder: every file written for this merge, with the entries of other

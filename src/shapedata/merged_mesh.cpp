@@ -43,6 +43,11 @@ bool read_mesh_of(const MergedOutfit& merged, Outfit outfit, const RunSettings& 
 
 }  // namespace
 
+void keep_recorded_mesh(const RunSettings& settings, LayoutWrites& writes) {
+    writes.keep_if_recorded(
+        path_in_any_case(DiskView(), writes.target_folder, settings.source_file));
+}
+
 bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings,
                          LayoutWrites& writes, MeshReport& report) {
     const DiskView disk;

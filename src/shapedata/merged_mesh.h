@@ -36,6 +36,10 @@ struct MeshReport {
     std::vector<MeshWarning> warnings;
 };
 
+// For a run that makes no mesh: the record's entry of quorvel's own earlier
+// mesh for this merge, at ShapeData/<data_folder>/<source_file>, stays.
+void keep_recorded_mesh(const RunSettings& settings, LayoutWrites& writes);
+
 // Reads each outfit's mesh, merges them and enters the merged mesh in
 // `writes` (which holds the output's layout and record: check_data_files_of)
 // at `report.target`: a new file, or in place of quorvel's own earlier mesh

@@ -83,7 +83,7 @@ protected:
         merged = std::make_unique<MergedOutfit>(merge_outfits(*outfits->set_1, *outfits->set_2));
         writes = LayoutWrites{};
         DataFilesReport data;
-        EXPECT_TRUE(check_data_files_of(*merged, settings, true, writes, data));
+        EXPECT_TRUE(check_data_files_of(*merged, settings, true, true, writes, data));
         report = std::make_unique<MeshReport>();
         return prepare_merged_mesh(*merged, settings, writes, *report);
     }
