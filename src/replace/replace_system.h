@@ -155,8 +155,14 @@ bool sync_to_disk(std::FILE* stream);
 bool identity_of(std::FILE* stream, FileIdentity& identity);
 
 // Whether the system syncs a whole file system in one call (syncfs, Linux),
-// so that the files of a batch may be synced together.
+// so that the files of a batch may be synced together: where that call also
+// reports an error in writing a file back, as it does from Linux 5.8 on.
 bool syncs_whole_file_systems();
+
+// Whether a Linux kernel of the release `release` (uname's, "6.1.0-18-amd64")
+// reports in syncfs an error in writing back any file of the file system:
+// 5.8 and later. Before, syncfs says success all the same.
+bool release_reports_sync_errors(const char* release);
 
 // Marks the target's temporary file, flushed and closed just now without a
 // sync, as waiting for sync_file_system().

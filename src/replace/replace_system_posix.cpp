@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -580,6 +582,20 @@ bool identity_of(std::FILE* stream, FileIdentity& identity) {
     return true;
 }
 
+bool release_reports_sync_errors(const char* release) {
+    char* end = nullptr;
+    const long major = std::strtol(release, &end, 10);
+    if (end == release || *end != '.') {
+        return false;
+    }
+    const char* minor_at = end + 1;
+    const long minor = std::strtol(minor_at, &end, 10);
+    if (end == minor_at) {
+        return false;
+    }
+    return major > 5 || (major == 5 && minor >= 8);
+}
+
 #ifdef __linux__
 
 namespace {
@@ -601,7 +617,13 @@ std::vector<FileSystemSync>& file_system_syncs() {
 
 }  // namespace
 
-bool syncs_whole_file_systems() { return true; }
+bool syncs_whole_file_systems() {
+    static const bool reports = [] {
+        struct utsname system {};
+        return uname(&system) == 0 && release_reports_sync_errors(system.release);
+    }();
+    return reports;
+}
 
 void await_file_system_sync(Target& target) {
     target.finished = next_stamp();

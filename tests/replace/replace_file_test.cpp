@@ -30,6 +30,8 @@
 
 #include "replace/replace_system.h"
 #else
+#include "replace/replace_system.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -1474,5 +1476,27 @@ TEST_F(ReplacementFileTest, AReadOnlyFileSystemIsNamed) {
 }
 
 #endif  // __linux__
+
+#ifndef _WIN32
+// Before Linux 5.8 syncfs says success where a file's write-back failed: a
+// batch there is synced file by file, or a copy could take its name before
+// its bytes are on the disk.
+TEST(SyncErrorsTest, ComeFromSyncfsFromLinux58On) {
+    const std::pair<const char*, bool> releases[] = {{"6.1.0-18-amd64", true},
+                                                     {"5.8.0", true},
+                                                     {"5.10.102.1-microsoft-standard-WSL2", true},
+                                                     {"5.7.19", false},
+                                                     {"4.19.0-27-amd64", false},
+                                                     {"4.4.0-19041-Microsoft", false},
+                                                     {"10.0", true},
+                                                     {"", false},
+                                                     {"linux", false},
+                                                     {"5", false},
+                                                     {"5.", false}};
+    for (const auto& [release, reports] : releases) {
+        EXPECT_EQ(replace_system::release_reports_sync_errors(release), reports) << release;
+    }
+}
+#endif
 
 }  // namespace
