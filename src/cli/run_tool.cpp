@@ -1,5 +1,6 @@
 #include "run_tool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -332,14 +333,21 @@ std::vector<std::string> same_name_warnings(const SourceOutfits& outfits,
     return warnings;
 }
 
-// Takes back what the run placed beside the project, saying so, and each
-// file another program put at one of their names meanwhile, which is left.
-// The merged mesh is `mesh`, where the run made one.
-void take_back(PlacedFiles& placed, const std::string& mesh) {
+// Takes back what the run placed beside the project, saying which of the
+// copies (of `writes`) and the merged mesh (`mesh`, where the run made one)
+// it removed, and each file another program put at one of their names
+// meanwhile, which is left. A file that took the place of quorvel's own
+// earlier one is not removed, and the group file and the record go unsaid.
+void take_back(PlacedFiles& placed, const LayoutWrites& writes, const std::string& mesh) {
     bool copies = false;
     bool merged_mesh = false;
     for (const PlacedFile& file : placed.placed()) {
-        (file.path == mesh ? merged_mesh : copies) = true;
+        const bool a_copy =
+            std::any_of(writes.files.begin(), writes.files.end(), [&file](const FileToPlace& copy) {
+                return !copy.source.empty() && copy.path == file.path;
+            });
+        copies = copies || (a_copy && !file.replaced);
+        merged_mesh = merged_mesh || (file.path == mesh && !file.replaced);
     }
     std::vector<FileFault> left;
     placed.take_back(left);
@@ -400,7 +408,7 @@ bool write_merge(const MergedOutfit& merged, const RunSettings& settings,
         FileFault fault;
         if (!place_layout_writes(writes, placed, fault)) {
             print_lines(placement_failure_lines(fault));
-            take_back(placed, mesh.target);
+            take_back(placed, writes, mesh.target);
             return false;
         }
         if (command.copy_data) {
@@ -414,7 +422,7 @@ bool write_merge(const MergedOutfit& merged, const RunSettings& settings,
     // A failed save is status 1 too, so that a script sees it.
     if (!save_output_project(output, merged, settings, failure)) {
         print_lines(failure_lines(failure, settings));
-        take_back(placed, mesh.target);
+        take_back(placed, writes, mesh.target);
         return false;
     }
     placed.keep();

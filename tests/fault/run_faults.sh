@@ -234,6 +234,23 @@ group_injected_failures() {
     make_layout
     copy_in_layout fwrite 'Merged.osp.*.tmp'
     expect_failed_save "$work" save-fails-after-the-copies
+
+    # A copy that took the place of quorvel's own earlier one keeps its new
+    # bytes: the take-back removes nothing, and says nothing of it.
+    start "the save fails after --copy-data replaced its own earlier copy"
+    make_layout
+    copy_in_layout none ''
+    [ "$status" = 0 ] || fail "the first merge ended with status $status: $stdout"
+    rm "$work/BodySlide/SliderSets/Merged.osp"
+    head -c 100000 /dev/urandom >"$work/BodySlide/ShapeData/One/One.osd"
+    copy_in_layout fwrite 'Merged.osp.*.tmp'
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    grep -q "^  1 of them in place of quorvel's own earlier copy" <<<"$stdout" ||
+        fail "the run did not replace its earlier copy: $stdout"
+    grep -q "^Removed" <<<"$stdout" && fail "the run says it removed files it kept: $stdout"
+    cmp -s "$work/BodySlide/ShapeData/One/One.osd" "$work/BodySlide/ShapeData/Merged/One.osd" ||
+        fail "the replaced copy lost its new bytes"
+    [ ! -e "$work/BodySlide/SliderSets/Merged.osp" ] || fail "the project was written"
 }
 
 # make_layout: a BodySlide folder in the working folder, whose two projects
