@@ -349,8 +349,10 @@ std::unique_ptr<ReplacementFile> PlacedFiles::write_one(const FileToPlace& file,
         return nullptr;
     }
     // What the check found there is still there: nothing for a new file, a
-    // file for one that replaces quorvel's own.
-    if (kind != ReplacementFile::Kind::new_file && !file.replaces) {
+    // file for one that replaces quorvel's own (never a device or a pipe,
+    // which would be written into).
+    if (kind == ReplacementFile::Kind::device ||
+        (kind == ReplacementFile::Kind::existing_file && !file.replaces)) {
         fault = {file.path, Reason{Reason::Kind::appeared_meanwhile, 0, 0, {}}};
         return nullptr;
     }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "shapedata/sha256.h"
+#include "support/deadline.h"
 #include "support/test_support.h"
 
 namespace {
@@ -180,6 +182,24 @@ TEST_F(PlacedFilesTest, NeverPutsANewFileOverOneThatIsThere) {
     EXPECT_EQ(read_file(folder / "Out/M/a.osd"), "there");
     EXPECT_TRUE(placed.placed().empty());
 }
+
+#ifndef _WIN32
+// A pipe that took the name of quorvel's own earlier file since the check is
+// not that file: refused, never opened (its open would wait for a reader).
+TEST_F(PlacedFilesTest, ReplacesNoPipeThatTookTheNameOfItsOwnFile) {
+    write_file(folder / "a.osd", data_bytes);
+    fs::create_directories(folder / "Out");
+    ASSERT_EQ(mkfifo(path_of("Out/a.osd").c_str(), 0644), 0);
+    const test_support::Deadline deadline(std::chrono::seconds(10), "a copy over a pipe");
+    PlacedFiles placed;
+    FileFault fault;
+    FileToPlace file = copy_of("a.osd", "Out/a.osd");
+    file.replaces = true;
+    EXPECT_FALSE(placed.place({file}, fault));
+    EXPECT_EQ(fault.reason.kind, Reason::Kind::appeared_meanwhile);
+    EXPECT_TRUE(fs::is_fifo(folder / "Out/a.osd"));
+}
+#endif
 
 TEST_F(PlacedFilesTest, ReplacesQuorvelsOwnFileWhereToldToAndTakesNoReplacedFileBack) {
     write_file(folder / "a.osd", data_bytes);
