@@ -117,6 +117,21 @@ if ! said=$(FAKE_FAULT=none FAKE_MERGE=$e2e_fixtures/earlier-merge.osp bash "$co
     failures=$((failures + 1))
 fi
 
+# A file of the repository that a case names as a fixture ("/" and its path,
+# as the examples) is never blessed into, though the run gives other bytes.
+rm -rf "$copy/tests"
+cp -a "$scratch/pristine" "$copy/tests"
+cp "$FAKE_MERGE" "$copy/repository-merge.osp"
+sed -i 's|^fixture merged.osp as out/merged.osp$|fixture /repository-merge.osp as out/merged.osp|' "$copied_case/case"
+grep -q "^fixture /repository-merge.osp" "$copied_case/case" || { echo "the reference case names no merged.osp"; exit 2; }
+said=$(FAKE_FAULT=none FAKE_MERGE=$e2e_fixtures/earlier-merge.osp QUORVEL_BLESS=1 \
+    bash "$copy/tests/e2e/run_case.sh" "$fake" "$copied_case" 2>&1)
+if ! cmp -s "$copy/repository-merge.osp" "$FAKE_MERGE" ||
+    [[ $said != *"a file of the repository that no blessing changes"* ]]; then
+    echo "[e2e, a repository file] blessed the run into a file of the repository: $said"
+    failures=$((failures + 1))
+fi
+
 # The fault runner, on its group of standard streams, whose runs decline.
 declined=$copy/tests/fault/expected/declined
 for fault in crash stderr temporary unexpected-error out-of-memory; do

@@ -184,6 +184,16 @@ bless_run() {
         [[ $golden != out/* ]] || [ -e "$written/${golden#out/}" ] ||
             { echo "the run no longer writes ${golden#out/}, for which a fixture stands"; return 1; }
     done
+    # A file of the repository outside the fixtures (a fixture line's "/"
+    # name, as the examples) is what the program must give: never blessed.
+    while IFS= read -r -d '' path; do
+        path=${path#./}
+        fixture=$(fixture_for "out/$path")
+        if [[ -n $fixture && $fixture != "$run_fixtures_dir"/* ]] && ! cmp -s "$fixture" "$written/$path"; then
+            echo "out/$path differs from ${fixture#"$run_repository"/}, a file of the repository that no blessing changes"
+            return 1
+        fi
+    done < <(cd "$written" && find . -type f -print0)
     bless_into "$(golden_file stdout)" "$scratch/stdout"
     bless_into "$(golden_file stderr)" "$scratch/stderr"
     mkdir -p "$own/out"
