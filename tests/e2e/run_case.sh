@@ -119,12 +119,7 @@ status=$?
 cat <&3 >"$scratch/unread"
 exec 3<&-
 
-failed=0
-# fail WHY: the run did not do what the case expects.
-fail() {
-    echo "$1"
-    failed=1
-}
+label=${case_dir##*/}${3:+/$3}
 for entry in "${run_modes[@]}"; do
     path=${entry#* }
     mode=$(stat -c %a "$work/$path" 2>/dev/null)
@@ -213,7 +208,7 @@ bless_run() {
 }
 
 if [ "$bless" = 1 ]; then
-    [ "$failed" = 0 ] && bless_run || echo "not blessed"
+    [ "$failures" = 0 ] && bless_run || echo "not blessed"
     end_blessing
 fi
 if ! cmp -s "$expected/stdout" "$scratch/stdout"; then
@@ -229,4 +224,4 @@ if ! diff -r --no-dereference "$expected/tree" "$work" >"$scratch/tree.diff"; th
     fail "the working folder differs from what was expected:"
     head -n 40 "$scratch/tree.diff"
 fi
-[ "$failed" = 0 ]
+[ "$failures" = 0 ]
