@@ -574,7 +574,8 @@ std::vector<std::string> mesh_warning_lines(const std::vector<MeshWarning>& warn
     for (const MeshWarning& warning : warnings) {
         const Argument name = Argument::from_file(warning.name);
         switch (warning.kind) {
-            case MeshWarning::Kind::shape_differs: {
+            case MeshWarning::Kind::shape_differs:
+            case MeshWarning::Kind::shape_twice_in_second: {
                 const Argument one = Argument::number(static_cast<std::size_t>(warning.value_1));
                 const Argument two = Argument::number(static_cast<std::size_t>(warning.value_2));
                 const std::string what =
@@ -583,16 +584,22 @@ std::vector<std::string> mesh_warning_lines(const std::vector<MeshWarning>& warn
                     : warning.what == MeshWarning::What::triangle_count
                         ? message_text(Message::differ_in_triangle_count, {one, two})
                         : message_text(Message::differ_in_positions);
-                lines.push_back(
-                    message_text(Message::mesh_shape_differs, {name, Argument::worded(what)}));
+                lines.push_back(message_text(warning.kind == MeshWarning::Kind::shape_differs
+                                                 ? Message::mesh_shape_differs
+                                                 : Message::mesh_shape_twice,
+                                             {name, Argument::worded(what)}));
                 break;
             }
             case MeshWarning::Kind::bone_differs:
                 lines.push_back(message_text(Message::mesh_bone_differs, {name}));
                 break;
             case MeshWarning::Kind::extra_data_left_out:
-                lines.push_back(message_text(Message::mesh_extra_data_left_out,
-                                             {name, Argument::from_file(warning.block_type)}));
+            case MeshWarning::Kind::unknown_extra_data_left_out:
+                lines.push_back(message_text(
+                    warning.kind == MeshWarning::Kind::extra_data_left_out
+                        ? Message::mesh_extra_data_left_out
+                        : Message::mesh_unknown_extra_data_left_out,
+                    {name, Argument::from_file(warning.block_type)}));
                 break;
             case MeshWarning::Kind::cloth_data_left_out:
                 lines.push_back(message_text(Message::mesh_cloth_left_out));

@@ -24,9 +24,10 @@ MeshWarning& warn(MergedFile& merged, MeshWarning::Kind kind, std::string_view n
     return merged.warnings.back();
 }
 
-void warn_shape_differs(MergedFile& merged, std::string_view name, MeshWarning::What what,
-                        std::uint64_t value_1 = 0, std::uint64_t value_2 = 0) {
-    MeshWarning& warning = warn(merged, MeshWarning::Kind::shape_differs, name);
+void warn_shape_differs(MergedFile& merged, MeshWarning::Kind kind, std::string_view name,
+                        MeshWarning::What what, std::uint64_t value_1 = 0,
+                        std::uint64_t value_2 = 0) {
+    MeshWarning& warning = warn(merged, kind, name);
     warning.what = what;
     warning.value_1 = value_1;
     warning.value_2 = value_2;
@@ -51,16 +52,19 @@ bool nearly_equal_positions(const std::vector<Position>& a, const std::vector<Po
 // positions that does.
 void compare_shapes(MergedFile& merged, const MeshIndex& kept_mesh, std::uint32_t kept,
                     std::uint32_t left, std::string_view name) {
+    const MeshWarning::Kind kind = &kept_mesh == &merged.first
+                                       ? MeshWarning::Kind::shape_differs
+                                       : MeshWarning::Kind::shape_twice_in_second;
     const ShapeGeometry a = shape_geometry(*kept_mesh.file, kept);
     const ShapeGeometry b = shape_geometry(*merged.second.file, left);
     if (a.vertex_count != b.vertex_count) {
-        warn_shape_differs(merged, name, MeshWarning::What::vertex_count, a.vertex_count,
+        warn_shape_differs(merged, kind, name, MeshWarning::What::vertex_count, a.vertex_count,
                            b.vertex_count);
     } else if (a.triangle_count != b.triangle_count) {
-        warn_shape_differs(merged, name, MeshWarning::What::triangle_count, a.triangle_count,
-                           b.triangle_count);
+        warn_shape_differs(merged, kind, name, MeshWarning::What::triangle_count,
+                           a.triangle_count, b.triangle_count);
     } else if (!nearly_equal_positions(a.positions, b.positions)) {
-        warn_shape_differs(merged, name, MeshWarning::What::positions);
+        warn_shape_differs(merged, kind, name, MeshWarning::What::positions);
     }
 }
 
@@ -150,7 +154,7 @@ bool merge_root_extra_data(MergedFile& merged, MeshFailure& failure) {
             continue;
         }
         if (kind == BlockKind::unknown) {
-            warn_left_out(merged, MeshWarning::Kind::extra_data_left_out, block);
+            warn_left_out(merged, MeshWarning::Kind::unknown_extra_data_left_out, block);
             continue;
         }
         const auto same_in_first = [&](std::uint32_t other) {

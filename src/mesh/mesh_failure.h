@@ -102,18 +102,23 @@ struct MeshWarning {
         // is kept. `what` says in what; `value_1` and `value_2` are the
         // counts of each mesh where it is a count.
         shape_differs,
+        // Two shapes of one name in mesh 2, where the two differ: the first
+        // is kept, as BodySlide keeps one shape a name. As shape_differs.
+        shape_twice_in_second,
         // A bone of both meshes with other global transforms in the two:
         // mesh 2's skins now follow mesh 1's bone.
         bone_differs,
         // Mesh 2's root has extra data of a type and name that mesh 1's
         // root has with another value (the HDT-SMP physics file is the
-        // common case), or of a type without a layout here that mesh 1's
-        // root does not have alike (its name then empty): mesh 2's is left
-        // out.
+        // common case): mesh 2's is left out.
         extra_data_left_out,
+        // Mesh 2's root has extra data of a type without a layout here that
+        // mesh 1's root does not have alike (its name then empty): it is
+        // left out.
+        unknown_extra_data_left_out,
         // Mesh 2's root has cloth data (BSClothExtraData), which names
         // bones inside a blob this program does not read, and mesh 1's
-        // root has none alike: mesh 2's is left out, mesh 1's kept.
+        // root has none alike: mesh 2's is left out, mesh 1's (if any) kept.
         cloth_data_left_out,
         // The two roots have other transforms: mesh 2's unskinned shapes
         // that hang from it now hang from mesh 1's root.

@@ -522,6 +522,27 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {{WarningKind::cloth_data_left_out, "", "BSClothExtraData", MeshWarning::What::none}},
             2},
+        WarningCase{"UnknownExtraDataOfMeshTwo",
+                    "TestNifFile_Skinned_FO4.nif",
+                    keep,
+                    [](NifFile& file) {
+                        rename_every_shape(file);
+                        nif_edit::add_root_extra_data(file, "NiTextKeyExtraData",
+                                                      std::string(12, '\x01'));
+                    },
+                    {{WarningKind::unknown_extra_data_left_out, "", "NiTextKeyExtraData",
+                      MeshWarning::What::none}},
+                    2},
+        WarningCase{"TwoShapesOfOneNameInMeshTwo",
+                    "TestNifFile_Skinned_SE.nif",
+                    keep,
+                    [](NifFile& file) {
+                        rename_every_shape(file);
+                        nif_edit::rename(file, "cylinder_2 of outfit 2", "cylinder_1 of outfit 2");
+                    },
+                    {{WarningKind::shape_twice_in_second, "cylinder_1 of outfit 2", "",
+                      MeshWarning::What::positions}},
+                    1},
         WarningCase{"SameClothDataInBoth",
                     "TestNifFile_Skinned_FO4.nif",
                     [](NifFile& file) { add_cloth(file, "the cloth"); },
