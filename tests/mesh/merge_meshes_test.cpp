@@ -275,42 +275,50 @@ TEST_P(PairTest, CopiesTheShapesMeshOneLacksAsTheyWere) {
     if (!why_not.empty()) {
         GTEST_SKIP() << why_not;
     }
-    if (!pair.added_nodes.empty() && !has_skins(first.file)) {
-        GTEST_SKIP() << file << " has no skins";
-    }
+    ASSERT_TRUE(pair.added_nodes.empty() || has_skins(first.file))
+        << file << " has no skins whose bones to rename";
     NifFile edited = first.file;
     pair.edit(edited);
     reread(edited, second);
     expect_renamed_shapes_copied(*this, first, second, pair.added_nodes);
 }
 
-const std::vector<std::string> pair_files{
-    "TestNifFile_Optimize_LE_to_SE.nif",  "TestNifFile_Skinned_SE.nif",
-    "TestNifFile_Skinned_Dynamic_SE.nif", "TestNifFile_Static_SE.nif",
-    "TestNifFile_Skinned_FO4.nif",        "TestNifFile_Static_FO4.nif",
-    "TestNifFile_Static_FO4_139.nif"};
+const std::vector<std::string> skinned_files{
+    "TestNifFile_Optimize_LE_to_SE.nif", "TestNifFile_Skinned_SE.nif",
+    "TestNifFile_Skinned_Dynamic_SE.nif", "TestNifFile_Skinned_FO4.nif"};
+const std::vector<std::string> static_files{
+    "TestNifFile_Static_SE.nif", "TestNifFile_Static_FO4.nif", "TestNifFile_Static_FO4_139.nif"};
 
-INSTANTIATE_TEST_SUITE_P(
-    RealMeshes, PairTest,
-    ::testing::Combine(::testing::ValuesIn(pair_files),
-                       ::testing::Values(Pair{"Itself", [](NifFile&) {}, {}},
-                                         Pair{"ShapesRenamed", rename_every_shape, {}},
-                                         Pair{"OneNameInBoth",
-                                              [](NifFile& file) {
-                                                  rename_shape(file, shapes_in(file).back());
-                                              },
-                                              {}},
-                                         Pair{"BonesRenamed",
-                                              [](NifFile& file) {
-                                                  rename_every_shape(file);
-                                                  nif_edit::rename(file, "BoneA", "BoneC");
-                                                  nif_edit::rename(file, "BoneB", "BoneD");
-                                              },
-                                              {"BoneC", "BoneD"}})),
-    [](const ::testing::TestParamInfo<std::tuple<std::string, Pair>>& info) {
-        const std::string& file = std::get<0>(info.param);
-        return file.substr(12, file.size() - 16) + "_" + std::get<1>(info.param).name;
-    });
+std::string pair_test_name(const ::testing::TestParamInfo<std::tuple<std::string, Pair>>& info) {
+    const std::string& file = std::get<0>(info.param);
+    return file.substr(12, file.size() - 16) + "_" + std::get<1>(info.param).name;
+}
+
+const Pair pairs_of_any_file[] = {
+    Pair{"Itself", [](NifFile&) {}, {}}, Pair{"ShapesRenamed", rename_every_shape, {}},
+    Pair{"OneNameInBoth", [](NifFile& file) { rename_shape(file, shapes_in(file).back()); }, {}}};
+
+INSTANTIATE_TEST_SUITE_P(RealMeshes, PairTest,
+                         ::testing::Combine(::testing::ValuesIn(skinned_files),
+                                            ::testing::ValuesIn(pairs_of_any_file)),
+                         pair_test_name);
+INSTANTIATE_TEST_SUITE_P(RealStaticMeshes, PairTest,
+                         ::testing::Combine(::testing::ValuesIn(static_files),
+                                            ::testing::ValuesIn(pairs_of_any_file)),
+                         pair_test_name);
+// Bones only where a skin names them.
+INSTANTIATE_TEST_SUITE_P(RealSkinnedMeshes, PairTest,
+                         ::testing::Combine(::testing::ValuesIn(skinned_files),
+                                            ::testing::Values(Pair{"BonesRenamed",
+                                                                   [](NifFile& file) {
+                                                                       rename_every_shape(file);
+                                                                       nif_edit::rename(
+                                                                           file, "BoneA", "BoneC");
+                                                                       nif_edit::rename(
+                                                                           file, "BoneB", "BoneD");
+                                                                   },
+                                                                   {"BoneC", "BoneD"}})),
+                         pair_test_name);
 
 // Two files of one game, the shapes of the second renamed: their string
 // tables and block types differ, so that each string index and type of a
