@@ -11,6 +11,12 @@
 #include "mesh/block_layout.h"
 #include "mesh/nif_bytes.h"
 
+// A BSTriShape's vertex description (nifly's VertexDesc), which its skin
+// partition repeats: the attributes from bit 44, positions the first.
+constexpr std::uint64_t vertex_has_positions = 1ULL << 44;
+// A triangle of a BSTriShape or a skin partition: three 16-bit indices.
+constexpr std::uint64_t triangle_bytes = 6;
+
 // A cursor through a block's bytes that records in `layout` the references
 // and string indices it passes. A field past the block's end breaks the
 // walk, which then reads zeros and records nothing more.

@@ -13,10 +13,6 @@ namespace {
 // words of flags.
 constexpr std::uint32_t flag_list_stream = 132;
 
-bool fallout4(std::uint32_t stream) {
-    return stream >= first_fallout4_stream && stream <= last_fallout4_stream;
-}
-
 // BSShaderProperty: two words of flags, or a list of them, and the UV
 // offset and scale.
 void walk_shader_flags(BlockWalk& walk) {
@@ -41,7 +37,7 @@ void walk_shader_type_fields(BlockWalk& walk, std::uint32_t shader_type) {
     switch (shader_type) {
         case 1:  // environment map: its scale; Fallout 4's two bools of reflections
             walk.skip(4);
-            if (fallout4(walk.stream)) {
+            if (walk.stream >= first_fallout4_stream) {
                 walk.skip(2);
             }
             break;
@@ -91,7 +87,7 @@ void walk_lighting_shader(BlockWalk& walk) {
     if (walk.stream < first_fallout4_stream) {
         walk.skip(8);  // soft lighting, rim light power
     }
-    if (fallout4(walk.stream)) {
+    if (walk.stream >= first_fallout4_stream) {
         walk.skip(4);  // subsurface rolloff
         if (largest_float(walk.f32())) {
             walk.skip(4);  // backlight power

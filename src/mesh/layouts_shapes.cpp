@@ -10,9 +10,7 @@ namespace {
 // vertex size in four-byte words in the lowest four bits, the attributes
 // from bit 44.
 constexpr std::uint64_t vertex_size_words = 0xF;
-constexpr std::uint64_t has_positions = 1ULL << 44;
 constexpr std::uint64_t full_precision = 1ULL << (44 + 10);
-constexpr std::uint64_t triangle_bytes = 6;
 
 // What the BSTriShape fields tell the fields after them.
 struct TriShapeCounts {
@@ -49,7 +47,7 @@ TriShapeCounts walk_tri_shape_fields(BlockWalk& walk) {
             walk.broken = true;
             return counts;
         }
-        if ((description & has_positions) != 0) {
+        if ((description & vertex_has_positions) != 0) {
             layout.positions = VertexPositions{
                 walk.offset(), counts.vertices, static_cast<std::uint32_t>(stride),
                 (description & full_precision) == 0 && walk.stream != skyrim_se_stream};

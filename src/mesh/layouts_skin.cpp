@@ -6,12 +6,10 @@
 
 namespace {
 
-constexpr std::uint64_t has_positions = 1ULL << 44;
 // A transform of NiSkinData and BSSkin::BoneData: rotation (9 floats),
 // translation (3), scale (1).
 constexpr std::uint64_t transform_bytes = 52;
 constexpr std::uint64_t bounds_bytes = 16;
-constexpr std::uint64_t triangle_bytes = 6;
 
 }  // namespace
 
@@ -121,7 +119,7 @@ void walk_skin_partition(BlockWalk& walk) {
                 return;
             }
             layout.vertex_count = data_size / vertex_size;
-            if ((description & has_positions) != 0) {
+            if ((description & vertex_has_positions) != 0) {
                 layout.positions =
                     VertexPositions{walk.offset(), layout.vertex_count, vertex_size, false};
             }
