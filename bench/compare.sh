@@ -82,7 +82,7 @@ for sliders in ${sizes//,/ }; do
             for (i = 1; i <= count["earlier"]; i++) e[i] = time["earlier", i]
             for (i = 1; i <= count["current"]; i++) c[i] = time["current", i]
             printf "| %s | %.0f ms | %.0f ms | %.2f (%s) | %.0f ms | %.2f (%s) | %.0f MB | %.0f MB | %.2f | %.0f MB | %.2f |\n",
-                n, mt["floor"], mt["earlier"], mt["earlier"] / mt["floor"],
+                n == "project" ? "into 200 outfits" : n, mt["floor"], mt["earlier"], mt["earlier"] / mt["floor"],
                 range(e, count["earlier"], mt["floor"]), mt["current"], mt["current"] / mt["floor"],
                 range(c, count["current"], mt["floor"]), mp["floor"], mp["earlier"],
                 mp["earlier"] / mp["floor"], mp["current"], mp["current"] / mp["floor"]

@@ -89,8 +89,9 @@ for layout in ${layouts//,/ }; do
             medians(time, count, mt)
             for (i = 1; i <= count["quorvel"]; i++) q[i] = time["quorvel", i]
             split(layout, parts, ":")
-            printf "| 2 x %d of %.0f KB | %.0f ms | %.0f ms | %.2f (%s) |\n", parts[1],
-                parts[2] / 1e3, mt["cp"], mt["quorvel"], mt["quorvel"] / mt["cp"],
+            size = parts[2] >= 1e6 ? sprintf("%.0f MB", parts[2] / 1e6) : sprintf("%.0f KB", parts[2] / 1e3)
+            printf "| 2 x %d of %s | %.0f ms | %.0f ms | %.2f (%s) |\n", parts[1], size,
+                mt["cp"], mt["quorvel"], mt["quorvel"] / mt["cp"],
                 range(q, count["quorvel"], mt["cp"])
         }
 EOF
