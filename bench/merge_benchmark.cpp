@@ -91,17 +91,32 @@ void measure(benchmark::State& state, const std::function<void()>& one_run) {
     report(state);
 }
 
+// Writes the output of `sliders` with `write`, synced (durable, as
+// quorvel's save is); a file that cannot be written ends the benchmark
+// with the error.
+void write_synced(benchmark::State& state, int sliders,
+                  const std::function<void(std::FILE*)>& write) {
+    std::FILE* file = std::fopen(output_path(sliders).c_str(), "w");
+    if (file == nullptr) {
+        state.SkipWithError("the output cannot be made");
+        return;
+    }
+    write(file);
+    const bool written =
+        std::ferror(file) == 0 && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    if (std::fclose(file) != 0 || !written) {
+        state.SkipWithError("the output cannot be written");
+    }
+}
+
 void IdealFloor(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
     measure(state, [&] {
         Inputs inputs(sliders, state);
-        std::FILE* file = std::fopen(output_path(sliders).c_str(), "w");
-        inputs.first.SaveFile(file);
-        inputs.second.SaveFile(file);
-        // Durable, as quorvel's save is.
-        std::fflush(file);
-        fsync(fileno(file));
-        std::fclose(file);
+        write_synced(state, sliders, [&](std::FILE* file) {
+            inputs.first.SaveFile(file);
+            inputs.second.SaveFile(file);
+        });
     });
 }
 
@@ -109,14 +124,12 @@ void BufferedFloor(benchmark::State& state) {
     const int sliders = static_cast<int>(state.range(0));
     measure(state, [&] {
         Inputs inputs(sliders, state);
-        std::FILE* file = std::fopen(output_path(sliders).c_str(), "w");
-        for (const Document* document : {&inputs.first, &inputs.second}) {
-            BufferedPrinter printer(file);
-            document->Print(&printer);
-        }
-        std::fflush(file);
-        fsync(fileno(file));
-        std::fclose(file);
+        write_synced(state, sliders, [&](std::FILE* file) {
+            for (const Document* document : {&inputs.first, &inputs.second}) {
+                BufferedPrinter printer(file);
+                document->Print(&printer);
+            }
+        });
     });
 }
 
