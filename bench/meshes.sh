@@ -3,10 +3,13 @@
 # quorvel_make_mesh (Skyrim Special Edition, 16 skinned tubes of 32,768
 # vertices and 65,280 triangles each, two partitions, eight bones; mesh 2's
 # shapes of other names, so that all of them are copied), beside its floor,
-# as whole processes (bench/mesh_merge.cpp): the merge reads both, merges
-# and writes the result, synced; the floor reads both and writes one file of
-# their size, synced. Each round runs the two in a new random order, so that
-# a machine that slows down for a while slows each alike; prints the medians
+# as whole processes: the merge is quorvel --mesh on two outfits of one
+# BodySlide layout (build-bench/data/meshes/), into a new project and data
+# folder, as a modder runs it: it reads both projects and meshes, merges,
+# writes the mesh, the record and the project, each synced; the floor
+# (bench/mesh_floor.cpp) reads both meshes and writes one file of their
+# size, synced. Each round runs the two in a new random order, so that a
+# machine that slows down for a while slows each alike; prints the medians
 # of time and peak memory, and the peak against the two meshes' size.
 #
 #   bench/meshes.sh [ROUNDS]    (default 9)
@@ -36,16 +39,32 @@ mesh_2=$data/mesh-2.nif
 make_mesh "$mesh_1" First
 make_mesh "$mesh_2" Second
 output=$data/mesh-merged.nif
-program=build-bench/bench/quorvel_mesh_merge
+floor=build-bench/bench/quorvel_mesh_floor
+program=build-bench/src/quorvel
+
+# The layout: outfit One with mesh 1, outfit Two with mesh 2.
+layout=$data/meshes/BodySlide
+mkdir -p "$layout/SliderSets" "$layout/ShapeData/One" "$layout/ShapeData/Two"
+ln -f "$mesh_1" "$layout/ShapeData/One/one.nif"
+ln -f "$mesh_2" "$layout/ShapeData/Two/two.nif"
+for outfit in One Two; do
+    printf '<SliderSetInfo version="1">\n    <SliderSet name="%s">\n        <DataFolder>%s</DataFolder>\n        <SourceFile>%s.nif</SourceFile>\n        <OutputPath>meshes\\%s</OutputPath>\n        <OutputFile>%s</OutputFile>\n    </SliderSet>\n</SliderSetInfo>\n' \
+        "$outfit" "$outfit" "${outfit,,}" "$outfit" "${outfit,,}" >"$layout/SliderSets/$outfit.osp"
+done
 
 # run MODE: "microseconds kilobytes" of one run into a new file.
 run() {
     local start end kilobytes
-    rm -f "$output"
+    rm -rf "$output" "$layout/ShapeData/Merged" "$layout/SliderSets/Merged.osp"
     start=$(date +%s%N)
-    kilobytes=$(/usr/bin/time -f '%M' "$program" "$1" "$mesh_1" "$mesh_2" "$output" 2>&1 >/dev/null | tail -n 1)
+    if [ "$1" = floor ]; then
+        kilobytes=$(/usr/bin/time -f '%M' "$floor" "$mesh_1" "$mesh_2" "$output" 2>&1 >/dev/null | tail -n 1)
+    else
+        kilobytes=$(echo yes | /usr/bin/time -f '%M' "$program" --mesh "$layout/SliderSets/One.osp" One \
+            "$layout/SliderSets/Two.osp" Two merged.nif "$layout/SliderSets/Merged.osp" Merged \
+            'meshes\merged' merged Merged 2>&1 >/dev/null | tail -n 1)
+    fi
     end=$(date +%s%N)
-    rm -f "$output"
     echo "$(((end - start) / 1000)) $kilobytes"
 }
 

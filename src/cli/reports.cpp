@@ -371,8 +371,8 @@ std::vector<std::string> data_warning_lines(const DataFilesReport& report) {
 }
 
 std::vector<std::string> data_problem_lines(const DataFilesReport& report, bool copying) {
-    std::vector<std::string> lines{message_text(
-        copying ? Message::error_copying_data_files : Message::error_merging_the_meshes)};
+    std::vector<std::string> lines{message_text(copying ? Message::error_copying_data_files
+                                                        : Message::error_merging_the_meshes)};
     for (const DataFileProblem& problem : report.problems) {
         switch (problem.kind) {
             case DataFileProblem::Kind::other_bytes:
@@ -595,11 +595,10 @@ std::vector<std::string> mesh_warning_lines(const std::vector<MeshWarning>& warn
                 break;
             case MeshWarning::Kind::extra_data_left_out:
             case MeshWarning::Kind::unknown_extra_data_left_out:
-                lines.push_back(message_text(
-                    warning.kind == MeshWarning::Kind::extra_data_left_out
-                        ? Message::mesh_extra_data_left_out
-                        : Message::mesh_unknown_extra_data_left_out,
-                    {name, Argument::from_file(warning.block_type)}));
+                lines.push_back(message_text(warning.kind == MeshWarning::Kind::extra_data_left_out
+                                                 ? Message::mesh_extra_data_left_out
+                                                 : Message::mesh_unknown_extra_data_left_out,
+                                             {name, Argument::from_file(warning.block_type)}));
                 break;
             case MeshWarning::Kind::cloth_data_left_out:
                 lines.push_back(message_text(Message::mesh_cloth_left_out));

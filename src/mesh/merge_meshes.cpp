@@ -61,8 +61,8 @@ void compare_shapes(MergedFile& merged, const MeshIndex& kept_mesh, std::uint32_
         warn_shape_differs(merged, kind, name, MeshWarning::What::vertex_count, a.vertex_count,
                            b.vertex_count);
     } else if (a.triangle_count != b.triangle_count) {
-        warn_shape_differs(merged, kind, name, MeshWarning::What::triangle_count,
-                           a.triangle_count, b.triangle_count);
+        warn_shape_differs(merged, kind, name, MeshWarning::What::triangle_count, a.triangle_count,
+                           b.triangle_count);
     } else if (!nearly_equal_positions(a.positions, b.positions)) {
         warn_shape_differs(merged, kind, name, MeshWarning::What::positions);
     }

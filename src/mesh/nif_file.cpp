@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -318,24 +319,37 @@ bool read_nif(std::string_view bytes, NifFile& file, MeshFailure& failure) {
     return walk_blocks(file, nullptr, failure);
 }
 
+std::vector<std::string_view> nif_pieces(const NifFile& file, std::string& header,
+                                         std::string& footer) {
+    header.clear();
+    footer.clear();
+    append_header(file, header);
+    append_footer(file, footer);
+    std::vector<std::string_view> pieces;
+    pieces.reserve(file.blocks.size() + 2);
+    pieces.emplace_back(header);
+    std::transform(file.blocks.begin(), file.blocks.end(), std::back_inserter(pieces),
+                   [](const NifBlock& block) { return block.bytes(); });
+    pieces.emplace_back(footer);
+    return pieces;
+}
+
 std::string nif_bytes(const NifFile& file) {
+    std::string header;
+    std::string footer;
     std::string out;
-    append_header(file, out);
-    for (const NifBlock& block : file.blocks) {
-        out += block.bytes();
+    for (const std::string_view piece : nif_pieces(file, header, footer)) {
+        out += piece;
     }
-    append_footer(file, out);
     return out;
 }
 
 bool write_nif(const NifFile& file, std::FILE* stream) {
-    std::string part;
-    append_header(file, part);
-    bool written = write_all(stream, part);
-    for (const NifBlock& block : file.blocks) {
-        written = written && write_all(stream, block.bytes());
+    std::string header;
+    std::string footer;
+    bool written = true;
+    for (const std::string_view piece : nif_pieces(file, header, footer)) {
+        written = written && write_all(stream, piece);
     }
-    part.clear();
-    append_footer(file, part);
-    return written && write_all(stream, part);
+    return written;
 }

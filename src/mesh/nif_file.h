@@ -83,8 +83,16 @@ bool read_nif(std::string_view bytes, NifFile& file, MeshFailure& failure);
 // blocks, the blocks, the footer.
 std::string nif_bytes(const NifFile& file);
 
-// Writes the bytes of `file` (nif_bytes) to `stream`, block by block, so that
-// no second copy of the whole file is made.
+// The bytes of `file` (nif_bytes) as pieces in order, with no copy of the
+// whole: the header, made into `header`, each block's bytes, and the
+// footer, made into `footer`. The pieces view those two, `file`'s own
+// bytes and what its blocks view.
+std::vector<std::string_view> nif_pieces(const NifFile& file, std::string& header,
+                                         std::string& footer);
+
+// Writes the bytes of `file` (nif_pieces) to `stream`, block by block, so
+// that no second copy of the whole file is made: for a tool or a test that
+// writes a mesh to a stream (the program places nif_pieces).
 // @return false when a write failed; the stream's error flag says so too.
 bool write_nif(const NifFile& file, std::FILE* stream);
 

@@ -46,16 +46,23 @@ bool DiskView::read(const std::string& path, std::string& content, Reason& reaso
         reason = Reason::system(error_text(errno));
         return false;
     }
-    content.clear();
-    char buffer[1 << 16];
+    // Read straight into room for the size the file has (a mesh is tens of
+    // megabytes), then on where it has grown since.
+    const std::size_t expected =
+        static_cast<std::size_t>(::regular_file_size(file.get()).value_or(0));
+    content.resize(expected + 1);
+    std::size_t end = 0;
     int error = 0;
     for (;;) {
-        const std::size_t got = read_chunk(file.get(), buffer, sizeof buffer, error);
-        content.append(buffer, got);
-        if (got < sizeof buffer) {
+        const std::size_t room = content.size() - end;
+        const std::size_t got = read_chunk(file.get(), content.data() + end, room, error);
+        end += got;
+        if (got < room) {
             break;
         }
+        content.resize(content.size() + (std::size_t{1} << 16U));
     }
+    content.resize(end);
     if (error != 0) {
         reason = Reason::system(error_text(error));
         return false;
@@ -106,7 +113,7 @@ void enter_copies(const DataFileCheck& check, LayoutWrites& writes, DataFilesRep
         }
         if (file.state == DataFileCopy::State::missing || outdated) {
             writes.files.push_back(
-                FileToPlace{file.target, file.source, {}, file.source, outdated});
+                FileToPlace{file.target, file.source, {}, file.source, outdated, {}, {}});
             ++report.copies;
             report.replaced_copies += outdated ? 1 : 0;
         }
@@ -206,7 +213,12 @@ bool place_layout_writes(const LayoutWrites& writes, PlacedFiles& placed, FileFa
     if (placed.placed().empty() && !writes.record_there) {
         return true;  // nothing written, nothing to record
     }
-    const FileToPlace record_file{
-        writes.target_folder + "/" + record_name, {}, record_text(record), {}, writes.record_there};
+    const FileToPlace record_file{writes.target_folder + "/" + record_name,
+                                  {},
+                                  record_text(record),
+                                  {},
+                                  writes.record_there,
+                                  {},
+                                  {}};
     return placed.place({record_file}, fault);
 }

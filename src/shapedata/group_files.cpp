@@ -115,5 +115,5 @@ void check_groups(const RunSettings& settings, bool copy, const FileSystemView& 
         writes.keep_if_recorded(own_file);
         return;
     }
-    writes.files.push_back(FileToPlace{own_file, {}, std::move(text), {}, there});
+    writes.files.push_back(FileToPlace{own_file, {}, std::move(text), {}, there, {}, {}});
 }

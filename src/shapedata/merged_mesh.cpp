@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <string_view>
 
 #include "mesh/merge_meshes.h"
 #include "mesh/nif_file.h"
@@ -41,6 +43,27 @@ bool read_mesh_of(const MergedOutfit& merged, Outfit outfit, const RunSettings& 
     return true;
 }
 
+// The merged mesh and all that its pieces view: both meshes' bytes, read
+// into it, their files, and the merge.
+struct MergedMeshBytes {
+    std::string read[2];
+    NifFile files[2];
+    MergedMesh mesh;
+    std::string header;
+    std::string footer;
+};
+
+// Whether `bytes` are `pieces` in turn.
+bool same_bytes(std::string_view bytes, const std::vector<std::string_view>& pieces) {
+    for (const std::string_view piece : pieces) {
+        if (bytes.compare(0, piece.size(), piece) != 0) {
+            return false;
+        }
+        bytes.remove_prefix(piece.size());
+    }
+    return bytes.empty();
+}
+
 }  // namespace
 
 void keep_recorded_mesh(const RunSettings& settings, LayoutWrites& writes) {
@@ -52,7 +75,10 @@ bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings
                          LayoutWrites& writes, MeshReport& report) {
     const DiskView disk;
     constexpr Outfit both[] = {Outfit::first, Outfit::second};
-    std::string bytes[2];
+    // Kept while the mesh is written, as a list of pieces of it: the whole
+    // is never copied.
+    const auto made = std::make_shared<MergedMeshBytes>();
+    std::string(&bytes)[2] = made->read;
     if (!std::all_of(std::begin(both), std::end(both), [&](Outfit outfit) {
             return read_mesh_of(merged, outfit, settings, disk, bytes[index_of(outfit)], report);
         })) {
@@ -68,7 +94,7 @@ bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings
         report.refusal = MeshReport::Refusal::own_mesh;
         return false;
     }
-    NifFile files[2];
+    NifFile(&files)[2] = made->files;
     const Outfit* const unread = std::find_if(std::begin(both), std::end(both), [&](Outfit outfit) {
         return !read_nif(bytes[index_of(outfit)], files[index_of(outfit)], report.failure);
     });
@@ -78,7 +104,7 @@ bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings
         report.refusal = MeshReport::Refusal::unmergeable;
         return false;
     }
-    MergedMesh mesh;
+    MergedMesh& mesh = made->mesh;
     if (!merge_meshes(files[0], files[1], mesh, report.failure)) {
         report.outfit = report.failure.mesh;
         report.refusal = MeshReport::Refusal::unmergeable;
@@ -87,7 +113,7 @@ bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings
     report.shapes_of[0] = mesh.shapes_of_first;
     report.shapes_of[1] = mesh.shapes_of_second;
     report.warnings = std::move(mesh.warnings);
-    std::string merged_bytes = nif_bytes(mesh.file);
+    std::vector<std::string_view> pieces = nif_pieces(mesh.file, made->header, made->footer);
     // What stands at the place now: nothing, the same bytes, quorvel's own
     // earlier mesh for this merge, or another file, which is never replaced.
     const bool there = disk.regular_file_size(report.target).has_value();
@@ -99,7 +125,7 @@ bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings
             report.fault = {report.target, reason};
             return false;
         }
-        if (existing == merged_bytes) {
+        if (same_bytes(existing, pieces)) {
             writes.keep_if_recorded(report.target);
             return true;
         }
@@ -112,6 +138,6 @@ bool prepare_merged_mesh(const MergedOutfit& merged, const RunSettings& settings
         }
     }
     writes.files.push_back(
-        FileToPlace{report.target, {}, std::move(merged_bytes), report.meshes[0], there});
+        FileToPlace{report.target, {}, {}, report.meshes[0], there, std::move(pieces), made});
     return true;
 }

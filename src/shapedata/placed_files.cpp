@@ -87,11 +87,15 @@ public:
         start_when_full();
     }
 
-    // `size` bytes at `data`, held by the caller, are a whole file's.
-    void add_held(Sha256& hash, const char* data, std::size_t size) {
+    // `pieces`, held by the caller, are a whole file's bytes in turn; one
+    // job hashes them all, in order.
+    void add_held(Sha256& hash, const std::vector<std::string_view>& pieces) {
         (void)filling();
-        jobs_.back().items.push_back(Item{&hash, data, 0, size});
-        jobs_.back().held_size += size;
+        Job& job = jobs_.back();
+        for (const std::string_view piece : pieces) {
+            job.items.push_back(Item{&hash, piece.data(), 0, piece.size()});
+            job.held_size += piece.size();
+        }
         start_when_full();
     }
 
@@ -239,12 +243,18 @@ bool copy_in_pieces(const FileToPlace& file, std::FILE* source, std::FILE* strea
 bool write_content(const FileToPlace& file, std::FILE* stream, Sha256& hash, HashJobs& jobs,
                    std::vector<char> (&pieces)[2], FileFault& fault) {
     if (file.source.empty()) {
-        if (!write_bytes(stream, file.bytes.data(), file.bytes.size())) {
+        const std::vector<std::string_view> held =
+            file.pieces.empty() ? std::vector<std::string_view>{file.bytes} : file.pieces;
+        // Bytes in memory are hashed while they are written.
+        jobs.add_held(hash, held);
+        const bool written =
+            std::all_of(held.begin(), held.end(), [stream](std::string_view piece) {
+                return write_bytes(stream, piece.data(), piece.size());
+            });
+        if (!written) {
             fault = {file.path, Reason::system(error_text(errno != 0 ? errno : EIO))};
-            return false;
         }
-        jobs.add_held(hash, file.bytes.data(), file.bytes.size());
-        return true;
+        return written;
     }
     // Unbuffered too: each read goes straight into the bytes kept.
     errno = 0;
@@ -357,10 +367,11 @@ std::unique_ptr<ReplacementFile> PlacedFiles::write_one(const FileToPlace& file,
         return nullptr;
     }
     std::FILE* stream = target->create();
-    // Unbuffered: the content is written in a few large pieces, each with
-    // one call of the system.
+    // Unbuffered: the content is written in a few large parts, each with one
+    // call of the system; the many pieces of a mesh, some small, through the
+    // stream's buffer.
     if (stream == nullptr || !write_in_binary_mode(stream) ||
-        std::setvbuf(stream, nullptr, _IONBF, 0) != 0) {
+        (file.pieces.empty() && std::setvbuf(stream, nullptr, _IONBF, 0) != 0)) {
         fault = {file.path, Reason::system(target->error())};
         return nullptr;
     }

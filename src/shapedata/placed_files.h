@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "replace/replace_file.h"
@@ -21,10 +22,15 @@ class Sha256;
 // One file to write.
 struct FileToPlace {
     std::string path;       // where it goes, the folders that are there spelt as on the disk
-    std::string source;     // the file whose bytes it gets; empty: `bytes`
-    std::string bytes;      // its bytes, where it has no source
+    std::string source;     // the file whose bytes it gets; empty: `bytes`, or `pieces`
+    std::string bytes;      // its bytes, where it has no source nor pieces
     std::string mode_of;    // the file whose mode bits a new one gets; empty: 0666 (POSIX)
     bool replaces = false;  // quorvel's own earlier file stands there, and is replaced
+    // Its bytes, where not empty, these in turn: a large file made of parts
+    // held elsewhere (the merged mesh of its blocks), never copied whole.
+    // They view what `held` keeps.
+    std::vector<std::string_view> pieces;
+    std::shared_ptr<const void> held;
 };
 
 // A file written, for the record.

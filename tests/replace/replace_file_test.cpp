@@ -30,8 +30,6 @@
 
 #include "replace/replace_system.h"
 #else
-#include "replace/replace_system.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -39,6 +37,8 @@
 #include <unistd.h>
 
 #include <csignal>
+
+#include "replace/replace_system.h"
 #endif
 #ifdef __linux__
 #include <grp.h>

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "mesh/nif_file.h"
 #include "mesh/real_meshes.h"
@@ -31,6 +32,15 @@ std::string project_of(const std::string& name, const std::string& folder,
 std::string with_slashes(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
+}
+
+// The bytes that the stage hands on for a file, as the placement writes them.
+std::string content_of(const FileToPlace& file) {
+    std::string bytes = file.bytes;
+    for (const std::string_view piece : file.pieces) {
+        bytes += piece;
+    }
+    return bytes;
 }
 
 std::string sha256_of(const std::string& bytes) {
@@ -105,7 +115,8 @@ TEST_F(MergedMeshTest, MergesTheTwoOutfitsMeshesIntoTheMergedFolder) {
     EXPECT_FALSE(file.replaces);
     NifFile written;
     MeshFailure failure;
-    ASSERT_TRUE(read_nif(file.bytes, written, failure));
+    const std::string bytes = content_of(file);
+    ASSERT_TRUE(read_nif(bytes, written, failure));
     EXPECT_EQ(report->shapes_of[0], 2U);
     EXPECT_EQ(report->shapes_of[1], 1U);
 }
@@ -114,7 +125,7 @@ TEST_F(MergedMeshTest, MergesTheTwoOutfitsMeshesIntoTheMergedFolder) {
 // is replaced; any other file is never replaced.
 TEST_F(MergedMeshTest, TellsTheFileAtItsPlaceApart) {
     ASSERT_TRUE(prepare("Merged", "merged.nif"));
-    const std::string bytes = writes.files[0].bytes;
+    const std::string bytes = content_of(writes.files[0]);
     const std::string in_layout = "ShapeData/Merged/merged.nif";
     const MergeOfRecord merge{"SliderSets/Out.osp", "Merged"};
     const std::string head =

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shapedata/sha256.h"
@@ -22,7 +24,7 @@ namespace fs = std::filesystem;
 class PlacedFilesTest : public test_support::ScratchFolderTest {
 protected:
     FileToPlace copy_of(const std::string& source, const std::string& target) {
-        return {path_of(target), path_of(source), {}, path_of(source), false};
+        return {path_of(target), path_of(source), {}, path_of(source), false, {}, {}};
     }
 };
 
@@ -40,9 +42,10 @@ TEST_F(PlacedFilesTest, CopiesTheBytesIntoTheFoldersItMakesAndHashesThem) {
     {
         PlacedFiles placed;
         FileFault fault;
-        ASSERT_TRUE(placed.place({copy_of("a.osd", "Out/ShapeData/M/Sub/a.osd"),
-                                  {path_of("Out/ShapeData/M/mesh.nif"), {}, "mesh", {}, false}},
-                                 fault))
+        ASSERT_TRUE(
+            placed.place({copy_of("a.osd", "Out/ShapeData/M/Sub/a.osd"),
+                          {path_of("Out/ShapeData/M/mesh.nif"), {}, "mesh", {}, false, {}, {}}},
+                         fault))
             << fault.path;
         ASSERT_EQ(placed.placed().size(), 2U);
         EXPECT_EQ(placed.placed()[0].sha256, sha256_of(data_bytes));
@@ -84,8 +87,8 @@ TEST_F(PlacedFilesTest, HashesACopyOfManyPiecesAsItsBytes) {
 
 // Whole files are hashed on threads while the next are copied, small ones
 // several to a thread, beside files copied piece by piece and files of bytes
-// held in memory: each file's hash is its own bytes', whatever the order in
-// which the threads end.
+// held in memory, whole or in pieces: each file's hash is its own bytes',
+// whatever the order in which the threads end.
 TEST_F(PlacedFilesTest, HashesEachFileOfABatchAsItsOwnBytes) {
     const std::size_t sizes[] = {0,       1,       20000,   (std::size_t{1} << 20U) - 1,
                                  3000000, 20000,   4194304, 4194305,
@@ -96,7 +99,17 @@ TEST_F(PlacedFilesTest, HashesEachFileOfABatchAsItsOwnBytes) {
         contents.push_back(bytes_of_size(sizes[at], static_cast<unsigned>(at)));
         const std::string name = std::to_string(at) + ".osd";
         if (at % 4 == 3) {
-            files.push_back({path_of("Out/ShapeData/M/" + name), {}, contents.back(), {}, false});
+            files.push_back(
+                {path_of("Out/ShapeData/M/" + name), {}, contents.back(), {}, false, {}, {}});
+        } else if (at % 4 == 1) {
+            // Held in pieces of a few sizes, the first empty.
+            const auto held = std::make_shared<std::string>(contents.back());
+            std::vector<std::string_view> pieces;
+            for (std::size_t begin = 0, size = 0; begin < held->size() || size == 0;
+                 begin += size, size = size * 3 + 1) {
+                pieces.emplace_back(std::string_view(*held).substr(begin, size));
+            }
+            files.push_back({path_of("Out/ShapeData/M/" + name), {}, {}, {}, false, pieces, held});
         } else {
             write_file(folder / name, contents.back());
             files.push_back(copy_of(name, "Out/ShapeData/M/" + name));
