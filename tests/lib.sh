@@ -140,7 +140,7 @@ read_run() {
             'args:'*) case_words "$value" && run_args=("${words[@]}") ;;
             'stdin:'* | 'stdin unread:'*)
                 case_words "$value" && run_stdin=("${words[@]}") && run_stdin_given=1 &&
-                    { [[ $line != 'stdin unread:'* ]] || run_stdin_unread=1; }
+                    if [[ $line == 'stdin unread:'* ]]; then run_stdin_unread=1; else run_stdin_unread=''; fi
                 ;;
             'status: '*) run_status=${value# } ;;
             'umask: '*) run_umask=${value# } ;;

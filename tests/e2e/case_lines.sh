@@ -64,4 +64,12 @@ if ! said=$(bash "$tests_dir/e2e/run_case.sh" "$fake" "$case_dir" 2>&1); then
     echo "the words did not reach the tool as written: $said"
     failures=1
 fi
+# A variant's stdin takes the place of every run's, whether that one was to
+# be left unread or not.
+write_case 'stdin unread: yes' 'status: 0' 'variant a' 'stdin: no'
+read_run "$case_dir" a
+if [ "${run_stdin[*]}" != no ] || [ -n "$run_stdin_unread" ]; then
+    echo "a variant's stdin: '${run_stdin[*]}', unread '$run_stdin_unread', expected 'no' read"
+    failures=1
+fi
 [ "$failures" = 0 ]
